@@ -1,0 +1,151 @@
+// The command dispatcher, navigation between records, and quit. Every
+// command that puts another record into the buffer saves a changed one
+// first, and goes no further when that save fails.
+#include <cstring>
+
+#include "core/editor.h"
+#include "input/field.h"
+#include "screen/form.h"
+#include "screen/help.h"
+#include "screen/terminal.h"
+#include "system/files.h"
+#include "system/process.h"
+#include "userfile/record.h"
+
+namespace {
+
+// Set when quit could not save; a second Q at once then quits without it.
+bool QuitWithoutSaving = false;
+
+// Whole records in the user file, at most the 65535 the editor can number.
+unsigned RecordCount() {
+    int64_t length = FileLength(UserFile);
+    if (length < 0) return 0;
+    int64_t count = length / RecordSize;
+    return count > MaxRecordNumber ? MaxRecordNumber : unsigned(count);
+}
+
+void NextCommand() {
+    if (!SaveFirst()) return;
+    ShowStatus("Next");
+    if (CurrentRecord < MaxRecordNumber && ReadRecord(uint16_t(CurrentRecord + 1)))
+        ++CurrentRecord;
+    else
+        ShowStatus("Last One");
+}
+
+void PreviousCommand() {
+    if (!SaveFirst()) return;
+    ShowStatus("Previous");
+    if (CurrentRecord > 1 && ReadRecord(uint16_t(CurrentRecord - 1)))
+        --CurrentRecord;
+    else
+        ShowStatus("First One");
+}
+
+void BeginningCommand() {
+    if (!SaveFirst()) return;
+    ShowStatus("Beginning");
+    CurrentRecord = 1;
+    ReadRecord(1);
+}
+
+// Stops on the last record, or stays where it is when no record follows.
+void EndCommand() {
+    if (!SaveFirst()) return;
+    ShowStatus("End");
+    unsigned count = RecordCount();
+    if (count > CurrentRecord) CurrentRecord = uint16_t(count);
+    ReadRecord(CurrentRecord);
+}
+
+void PickCommand() {
+    if (!SaveFirst()) return;
+    ShowStatus("Position to Record Number");
+    char answer[84];
+    if (!EnterField(answer, "Enter Record Number 1 - N: ", 0, 1, 10, false)) return;
+    uint16_t n = ReadNumber(answer);
+    if (n == 0) return;
+    if (ReadRecord(n))
+        CurrentRecord = n;
+    else
+        ShowStatus("No such Record");
+}
+
+// A new caller one past the last record; its opaque bytes come from the
+// last record, which the search for the end leaves in the buffer.
+void EnterNewCommand() {
+    if (!SaveFirst()) return;
+    ShowStatus("Enter New");
+    unsigned count = RecordCount();
+    if (count >= MaxRecordNumber) {
+        ShowStatus("File full");
+        return;
+    }
+    if (count >= CurrentRecord) {
+        ReadRecord(uint16_t(count));
+        CurrentRecord = uint16_t(count + 1);
+    }
+    NewRecord();
+}
+
+void QuitCommand(bool secondTry) {
+    if (!SaveFirst() && !secondTry) {
+        QuitWithoutSaving = true;
+        return;
+    }
+    EndEditor(0);
+}
+
+}  // namespace
+
+uint16_t ReadNumber(const char* text) {
+    unsigned value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + unsigned(*text - '0');
+        if (value >= 65535) value = 65535;  // a wrapped number would be another one
+    }
+    return uint16_t(value);
+}
+
+void EndEditor(int code) {
+    // Going away with the change unsaved is a failure the caller can see.
+    if (!SaveFirst() && InputEnded) code = 1;
+    FileClose(UserFile);
+    UserFile = -1;
+    CloseHelpFile();
+    MoveCursor(TerminalGeometry.BottomRow, 0);
+    EraseToEndOfLine();
+    MoveCursor(TerminalGeometry.BottomRow - 1, 0);
+    EraseToEndOfLine();
+    ProcessExit(code);
+}
+
+void DispatchCommand(unsigned char key) {
+    bool quitArmed = QuitWithoutSaving;
+    QuitWithoutSaving = false;
+    if (key >= 'A' && key <= 'Z') key = (unsigned char)(key + 32);
+    switch (key) {
+    case '.': case '>': case '+': case '=': NextCommand(); break;
+    case ',': case '<': case '-': case '_': PreviousCommand(); break;
+    case 'b': BeginningCommand(); break;
+    case 'z': EndCommand(); break;
+    case 'a': PickCommand(); break;
+    case 'e': EnterNewCommand(); break;
+    case 'q': QuitCommand(quitArmed); break;
+    case '?': HelpCommand(); break;
+    case 'n': ChangeName(); break;
+    case 'c': ChangeCity(); break;
+    case 'p': ChangePassword(); break;
+    case 'v': ChangePrivilege(); break;
+    case 'm': ChangeArea(false); break;
+    case 'k': ChangeArea(true); break;
+    case '$': SetCredit(); break;
+    case 'd': MarkDeleted(); break;
+    case 'f': FindCommand(); break;
+    case 'o': MarkOldCommand(); break;
+    case '!': PurgeCommand(); break;
+    case 'i': NextMarkedCommand(); break;
+    default: FlushKeys(); break;
+    }
+}

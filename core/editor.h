@@ -1,0 +1,60 @@
+// The editor's start-up, command loop and commands.
+#ifndef SYSOP_CORE_EDITOR_H
+#define SYSOP_CORE_EDITOR_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern std::string UserFilePath;  // the user file as named on the command line
+
+// What the command line asks for.
+struct CommandLine {
+    std::string Path;   // the user file, "user.bbs" when none is named
+    bool ShowHelp;      // --help
+    bool ShowVersion;   // --version
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The whole program: start-up, then the command loop until quit. Never
+// returns normally; ends through ProcessExit.
+int SysopMain(int argc, char** argv);
+
+// Opens the files, draws the form and shows record 1. False, after "Cant
+// find", when the user file cannot be opened.
+bool StartEditor(const std::string& userPath, const std::string& helpPath);
+
+// Shows the record, prompts and runs one command; false once the input has
+// ended.
+bool RunOneCommand();
+
+// Runs the command loop until quit or the end of input, then ends as quit
+// does.
+[[noreturn]] void CommandLoop();
+
+void DispatchCommand(unsigned char key);
+
+// Leading decimal digits as a number, stopping at 65535 rather than
+// wrapping; no sign, no blank skipped.
+uint16_t ReadNumber(const char* text);
+
+// Saves, closes the files, clears the bottom rows and ends the process.
+[[noreturn]] void EndEditor(int code);
+
+// Record-editing commands.
+void ChangeName();
+void ChangeCity();
+void ChangePassword();
+void ChangePrivilege();
+void ChangeArea(bool fileArea);
+void SetCredit();
+void MarkDeleted();
+
+// File-wide commands.
+void FindCommand();
+void MarkOldCommand();
+void PurgeCommand();
+void NextMarkedCommand();
+
+#endif

@@ -1,0 +1,114 @@
+// Start-up and the command loop: the command line, the files, the form,
+// and the loop that shows the record and reads one command key at a time.
+#include <cstdio>
+#include <cstring>
+
+#include "core/editor.h"
+#include "input/field.h"
+#include "screen/display.h"
+#include "screen/form.h"
+#include "screen/help.h"
+#include "screen/terminal.h"
+#include "system/console.h"
+#include "system/files.h"
+#include "system/process.h"
+#include "userfile/record.h"
+#include "userfile/stamp.h"
+
+#ifndef SYSOP_VERSION
+#define SYSOP_VERSION "1.0"
+#endif
+#ifndef SYSOP_INSTALLED_HELP
+#define SYSOP_INSTALLED_HELP "/usr/local/share/sysop/sysop.hlp"
+#endif
+
+std::string UserFilePath;
+const char* InstalledHelpPath = SYSOP_INSTALLED_HELP;
+
+namespace {
+
+const char* const Banner = "Zarn's Sysop Utility 10 July 84";
+
+const char* const Usage =
+    "usage: sysop [path]\n"
+    "Edits a bulletin board's caller file (user.bbs in the current directory\n"
+    "unless a path is given) on a 24 x 80 terminal. Press ? in the editor for\n"
+    "help on its commands.\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n";
+
+// The path part of an argument: up to a blank, tab, comma or plus sign.
+// Slashes and hyphens are ordinary parts of paths here.
+std::string LeadingWord(const std::string& argument) {
+    size_t end = argument.find_first_of(" \t,+");
+    return end == std::string::npos ? argument : argument.substr(0, end);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line{"", false, false};
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") line.ShowHelp = true;
+        if (argument == "--version") line.ShowVersion = true;
+        line.Path = argument.empty() || argument[0] == '-' ? "" : LeadingWord(argument);
+    }
+    if (line.Path.empty()) line.Path = "user.bbs";
+    return line;
+}
+
+bool StartEditor(const std::string& userPath, const std::string& helpPath) {
+    UserFilePath = userPath;
+    std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
+    AnswerBuffer[0] = 0;
+    OpenHelpFile(helpPath.c_str(), InstalledHelpPath);
+    InitTerminalGeometry();
+    MoveCursor(TerminalGeometry.BottomRow, 0);
+    for (int i = 0; i < 25; ++i) PutChar('\n');
+    UserFile = FileOpen(UserFilePath.c_str(), OpenReadWrite);
+    if (UserFile < 0) {
+        PrintFormatted("\rCant find %s\r\n", UserFilePath.c_str());
+        CloseHelpFile();
+        return false;
+    }
+    WriteDateStamp(TodayStamp);
+    DrawForm();
+    ShowStatus(Banner);
+    CurrentRecord = 1;
+    ReadRecord(1);
+    RecordDirty = false;
+    return true;
+}
+
+bool RunOneCommand() {
+    ShowRecord();
+    MoveCursor(0, 0);
+    PutString("Command: ");
+    EraseToEndOfLine();
+    unsigned char key;
+    do {
+        key = GetKey();
+    } while (!InputEnded && (key == 13 || key == ' '));
+    if (InputEnded) return false;
+    DispatchCommand(key);
+    return !InputEnded;
+}
+
+void CommandLoop() {
+    while (RunOneCommand()) {
+    }
+    // The terminal went away: keep what was changed and end as quit does.
+    EndEditor(0);
+}
+
+int SysopMain(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    CommandLine line = ParseCommandLine(arguments);
+    if (line.ShowHelp || line.ShowVersion) {
+        std::fputs(line.ShowHelp ? Usage : "sysop " SYSOP_VERSION "\n", stdout);
+        return 0;
+    }
+    ConsoleStart();
+    if (!StartEditor(line.Path, "sysop.hlp")) ProcessExit(1);
+    CommandLoop();
+}

@@ -1,0 +1,70 @@
+// Line editor.
+#include "input/lineedit.h"
+
+#include "screen/terminal.h"
+
+namespace {
+
+const unsigned char Bell = 7;
+
+void Echo(char c, bool masked) { PutChar(masked ? '*' : (unsigned char)c); }
+
+void EraseOne() {
+    PutChar(8);
+    PutChar(' ');
+    PutChar(8);
+}
+
+}  // namespace
+
+int16_t EditLine(char* buffer, bool masked, int startColumn) {
+    // The echo must stay on the prompt's row: the status line lies below it.
+    int room = TerminalGeometry.Columns - startColumn;
+    int limit = room < LineLimit ? (room < 0 ? 0 : room) : LineLimit;
+    int16_t position = 0;
+    for (;;) {
+        unsigned char key = GetKey();
+        if (InputEnded) break;
+        switch (key) {
+        case 13:
+        case 10:
+        case KeyEscape:
+            buffer[position] = 0;
+            return position;
+        case 8:
+        case 127:
+        case 19:
+            if (position > 0) {
+                --position;
+                EraseOne();
+            }
+            break;
+        case 24:
+        case 21:
+        case 25:
+        case 3:
+            while (position > 0) {
+                --position;
+                EraseOne();
+            }
+            break;
+        case 4:
+            if (buffer[position] && position < limit) Echo(buffer[position++], masked);
+            break;
+        case 18:
+            while (buffer[position] && position < limit) Echo(buffer[position++], masked);
+            break;
+        default:
+            if (key >= 32 && key <= 126 && position < limit) {
+                buffer[position++] = char(key);
+                buffer[position] = 0;
+                Echo(char(key), masked);
+            } else {
+                PutChar(Bell);
+            }
+            break;
+        }
+    }
+    buffer[position] = 0;
+    return position;
+}

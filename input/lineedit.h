@@ -1,0 +1,19 @@
+// The line editor: one line of at most 80 characters, typed and erased at
+// its end, with two keys that recall the text the buffer held at the start
+// (the template).
+#ifndef SYSOP_INPUT_LINEEDIT_H
+#define SYSOP_INPUT_LINEEDIT_H
+
+#include <cstdint>
+
+const int LineLimit = 80;
+
+// Edits buffer (at least 81 bytes, holding the template) until Enter, line
+// feed or Esc, echoing from screen column startColumn; with masked set each
+// echoed character shows as an asterisk. No echo passes the last column: a
+// character that would rings the bell. Returns the length of the line, which
+// ends the buffer's text. Returns early, keeping what was typed, when the
+// input ends.
+int16_t EditLine(char* buffer, bool masked, int startColumn);
+
+#endif

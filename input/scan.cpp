@@ -1,0 +1,44 @@
+// Word and switch scanning.
+#include "input/scan.h"
+
+#include "system/switchchar.h"
+
+const char WordDelimiters[] = {' ', '\t', ',', '+', 0};
+
+bool IsLowerLetter(unsigned char c) { return (c & 0x7F) >= 'a' && (c & 0x7F) <= 'z'; }
+bool IsUpperLetter(unsigned char c) { return (c & 0x7F) >= 'A' && (c & 0x7F) <= 'Z'; }
+
+int IsDelimiter(char c) {
+    for (const char* d = WordDelimiters; *d; ++d)
+        if (*d == c) return 1;
+    return 0;
+}
+
+int IsSwitchChar(char c) { return c == GetSwitchChar() ? 1 : 0; }
+
+char* SkipDelimiters(char* position) {
+    while (*position && IsDelimiter(*position)) ++position;
+    return position;
+}
+
+char* NextWord(char* position) {
+    while (*position && !IsDelimiter(*position)) ++position;
+    return SkipDelimiters(position);
+}
+
+uint16_t CountWords(char* position) {
+    uint16_t count = 0;
+    for (char* p = SkipDelimiters(position); *p; p = NextWord(p)) ++count;
+    return count;
+}
+
+void CopyToken(char* dest, const char* source) {
+    char switchChar = GetSwitchChar();
+    while (*source && !IsDelimiter(*source) && *source != switchChar) *dest++ = *source++;
+    *dest = 0;
+}
+
+void LowercaseText(char* position) {
+    for (; *position; ++position)
+        if (IsUpperLetter((unsigned char)*position)) *position = char(*position + 32);
+}

@@ -1,0 +1,21 @@
+// The fixed form: the command box with its summary and banner, the record
+// box with its labels, and the status line set into the command box's top
+// border.
+#ifndef SYSOP_SCREEN_FORM_H
+#define SYSOP_SCREEN_FORM_H
+
+void DrawForm();
+void DrawBox(int top, int bottom);
+
+// One message on the status line, replacing the last.
+void ShowStatus(const char* text);
+
+// A walk's progress message: drawn at most about thirty times a second so a
+// long walk does not flood the terminal. The message a walk ends on goes
+// through ShowStatus and is always drawn; FinishProgress draws the newest
+// message that was held back. ResetProgress starts a new walk.
+bool ShowProgress(const char* text);  // true when it drew
+void FinishProgress();
+void ResetProgress();
+
+#endif

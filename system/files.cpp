@@ -1,0 +1,169 @@
+// File services over POSIX file descriptors.
+#include "system/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+int FileOpen(const char* name, int mode) {
+    int flags = mode == OpenRead ? O_RDONLY : mode == OpenWrite ? O_WRONLY : O_RDWR;
+    int fd;
+    do {
+        fd = open(name, flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    // A directory opens for reading on POSIX but holds no records.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int FileCreate(const char* name, int) {
+    int fd;
+    do {
+        fd = open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -1 : fd;
+}
+
+void FileClose(int handle) {
+    if (handle >= 0) close(handle);
+}
+
+unsigned FileRead(int handle, void* buffer, unsigned count) {
+    unsigned done = 0;
+    while (done < count) {
+        ssize_t n = read(handle, (char*)buffer + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return 0;
+        if (n == 0) break;
+        done += unsigned(n);
+    }
+    return done;
+}
+
+unsigned FileWrite(int handle, const void* buffer, unsigned count) {
+    unsigned done = 0;
+    while (done < count) {
+        ssize_t n = write(handle, (const char*)buffer + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;  // the bytes already written still count
+        if (n == 0) break;
+        done += unsigned(n);
+    }
+    return done;
+}
+
+unsigned FileReadAt(int handle, void* buffer, unsigned count, int64_t offset) {
+    unsigned done = 0;
+    while (done < count) {
+        ssize_t n = pread(handle, (char*)buffer + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return 0;
+        if (n == 0) break;
+        done += unsigned(n);
+    }
+    return done;
+}
+
+unsigned FileWriteAt(int handle, const void* buffer, unsigned count, int64_t offset) {
+    unsigned done = 0;
+    while (done < count) {
+        ssize_t n = pwrite(handle, (const char*)buffer + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += unsigned(n);
+    }
+    return done;
+}
+
+int32_t FileSeek(int handle, int32_t offset, int origin) {
+    int whence = origin == SeekStart ? SEEK_SET : origin == SeekCurrent ? SEEK_CUR : SEEK_END;
+    off_t pos = lseek(handle, off_t(offset), whence);
+    if (pos < 0 || pos > INT32_MAX) return -1;
+    return int32_t(pos);
+}
+
+int64_t FileLength(int handle) {
+    struct stat st;
+    if (fstat(handle, &st) != 0) return -1;
+    return int64_t(st.st_size);
+}
+
+int FileDelete(const char* name) { return unlink(name) == 0 ? 0 : -1; }
+
+int FileRename(const char* oldName, const char* newName) {
+    if (syscall(SYS_renameat2, AT_FDCWD, oldName, AT_FDCWD, newName, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    // The file system cannot rename without replacing: a hard link fails
+    // on an existing name, which gives the same guarantee.
+    if (link(oldName, newName) != 0) return -1;
+    if (unlink(oldName) != 0) {
+        unlink(newName);
+        return -1;
+    }
+    return 0;
+}
+
+int FileReplace(const char* oldName, const char* newName) {
+    return rename(oldName, newName) == 0 ? 0 : -1;
+}
+
+int FileLink(const char* oldName, const char* newName) {
+    if (link(oldName, newName) == 0) return 0;
+    if (errno == EPERM || errno == EXDEV || errno == ENOTSUP || errno == EOPNOTSUPP ||
+        errno == EMLINK)
+        return -2;
+    return -1;
+}
+
+int FileTruncate(int handle, int64_t length) {
+    int rc;
+    do {
+        rc = ftruncate(handle, off_t(length));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : -1;
+}
+
+int FileSync(int handle) {
+    int rc;
+    do {
+        rc = fsync(handle);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : -1;
+}
+
+int SyncDirectoryOf(const char* name) {
+    std::string dir(name);
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int rc = FileSync(fd);
+    close(fd);
+    return rc;
+}
+
+bool SameFile(const char* a, const char* b) {
+    struct stat sa, sb;
+    if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool FileExists(const char* name) {
+    struct stat st;
+    return lstat(name, &st) == 0;
+}

@@ -1,0 +1,59 @@
+// File services over POSIX: handles are file descriptors, failures are -1
+// or a byte count of 0, exactly what the callers above test for. Reads and
+// writes retry interrupted calls and short transfers until the count is met
+// or nothing more moves.
+#ifndef SYSOP_SYSTEM_FILES_H
+#define SYSOP_SYSTEM_FILES_H
+
+#include <cstdint>
+
+// Access modes of FileOpen.
+const int OpenRead = 0;
+const int OpenWrite = 1;
+const int OpenReadWrite = 2;
+
+// Origins of FileSeek.
+const int SeekStart = 0;
+const int SeekCurrent = 1;
+const int SeekEnd = 2;
+
+int FileOpen(const char* name, int mode);     // handle or -1
+int FileCreate(const char* name, int mode);   // make or truncate, read-write; handle or -1
+void FileClose(int handle);                   // closing -1 fails quietly
+unsigned FileRead(int handle, void* buffer, unsigned count);         // bytes read, 0 on error
+unsigned FileWrite(int handle, const void* buffer, unsigned count);  // bytes written, 0 on error
+int32_t FileSeek(int handle, int32_t offset, int origin);            // new position or -1
+int FileDelete(const char* name);             // 0 or -1; a missing file is -1
+int FileRename(const char* oldName, const char* newName);  // 0 or -1; never replaces
+
+// Positioned transfers: one system call each, the file position untouched.
+unsigned FileReadAt(int handle, void* buffer, unsigned count, int64_t offset);
+unsigned FileWriteAt(int handle, const void* buffer, unsigned count, int64_t offset);
+
+// Bytes of an open file, or -1.
+int64_t FileLength(int handle);
+
+// Cuts or extends an open file to length bytes; 0 or -1.
+int FileTruncate(int handle, int64_t length);
+
+// Forces the file's data to the disk; 0 or -1.
+int FileSync(int handle);
+
+// Replaces newName by oldName in one atomic step (the other half of the
+// purge's swap); 0 or -1.
+int FileReplace(const char* oldName, const char* newName);
+
+// Gives an existing file a second name; 0, -1, or -2 when the file system
+// does not do hard links (the caller then copies).
+int FileLink(const char* oldName, const char* newName);
+
+// Flushes the directory that holds name, so a rename survives a crash; 0 or -1.
+int SyncDirectoryOf(const char* name);
+
+// True when both names lead to the same file.
+bool SameFile(const char* a, const char* b);
+
+// True when name exists (as anything).
+bool FileExists(const char* name);
+
+#endif

@@ -1,0 +1,132 @@
+// Checks on the bundled help file data/sysop.hlp: every command key has a
+// topic, every topic fits the help window (13 lines of at most 71
+// characters), backslashes start only marker lines, and the file is plain
+// 7-bit text with LF line ends.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const HelpPath = SYSOP_SOURCE_DIR "/data/sysop.hlp";
+const size_t MaxTopicLines = 13;
+const size_t MaxLineLength = 71;
+
+std::string ReadWholeFile(const char* path) {
+    std::string bytes;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return bytes;
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
+    std::fclose(f);
+    return bytes;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool IsMarker(const std::string& line) { return line.size() >= 2 && line[0] == '\\'; }
+
+// Topic key as looked up: letters upper case.
+char TopicKey(const std::string& marker) { return char(std::toupper((unsigned char)marker[1])); }
+
+struct HelpFile {
+    std::string Bytes;
+    std::vector<std::string> Lines;
+    std::map<char, std::vector<std::string>> Topics;  // key to its text lines
+    std::vector<char> MarkerOrder;                    // keys as they appear
+};
+
+HelpFile LoadHelp() {
+    HelpFile help;
+    help.Bytes = ReadWholeFile(HelpPath);
+    help.Lines = SplitLines(help.Bytes);
+    std::vector<std::string>* topic = nullptr;
+    for (const std::string& line : help.Lines) {
+        if (IsMarker(line)) {
+            char key = TopicKey(line);
+            help.MarkerOrder.push_back(key);
+            topic = &help.Topics[key];
+            continue;
+        }
+        if (topic) topic->push_back(line);
+    }
+    return help;
+}
+
+const char CommandKeys[] = ".>+=,<-_BZAEQNCPVMKDFOI$!?";
+
+TEST(HelpFile, Exists) {
+    HelpFile help = LoadHelp();
+    ASSERT_FALSE(help.Bytes.empty()) << HelpPath << " is missing or empty";
+}
+
+TEST(HelpFile, EveryCommandKeyHasATopic) {
+    HelpFile help = LoadHelp();
+    for (const char* key = CommandKeys; *key; ++key)
+        EXPECT_EQ(help.Topics.count(*key), 1u) << "no topic for key '" << *key << "'";
+}
+
+TEST(HelpFile, EveryTopicHasText) {
+    HelpFile help = LoadHelp();
+    for (const auto& topic : help.Topics) {
+        bool text = false;
+        for (const std::string& line : topic.second)
+            if (line.find_first_not_of(' ') != std::string::npos) text = true;
+        EXPECT_TRUE(text) << "topic '" << topic.first << "' is empty";
+    }
+}
+
+TEST(HelpFile, NoKeyHasTwoTopics) {
+    HelpFile help = LoadHelp();
+    std::map<char, int> seen;
+    for (char key : help.MarkerOrder) ++seen[key];
+    for (const auto& entry : seen)
+        EXPECT_EQ(entry.second, 1) << "key '" << entry.first << "' has several markers";
+}
+
+TEST(HelpFile, TopicsFitTheWindow) {
+    HelpFile help = LoadHelp();
+    for (const auto& topic : help.Topics) {
+        EXPECT_LE(topic.second.size(), MaxTopicLines) << "topic '" << topic.first << "'";
+        for (const std::string& line : topic.second)
+            EXPECT_LE(line.size(), MaxLineLength) << "topic '" << topic.first << "' line: " << line;
+    }
+}
+
+TEST(HelpFile, BackslashStartsOnlyMarkersWithAKey) {
+    HelpFile help = LoadHelp();
+    for (const std::string& line : help.Lines) {
+        if (line.empty() || line[0] != '\\') continue;
+        ASSERT_GE(line.size(), 2u) << "a lone backslash line";
+        EXPECT_TRUE(std::isgraph((unsigned char)line[1])) << "marker without a key: " << line;
+    }
+}
+
+TEST(HelpFile, PlainSevenBitTextWithLineFeeds) {
+    HelpFile help = LoadHelp();
+    ASSERT_FALSE(help.Bytes.empty());
+    EXPECT_EQ(help.Bytes.back(), '\n') << "the last line has no line feed";
+    for (size_t i = 0; i < help.Bytes.size(); ++i) {
+        unsigned char c = (unsigned char)help.Bytes[i];
+        EXPECT_LT(c, 0x80u) << "byte " << i << " is not 7-bit";
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F))
+            << "byte " << i << " is a control character " << unsigned(c);
+    }
+}
+
+}  // namespace

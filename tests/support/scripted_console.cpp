@@ -1,0 +1,98 @@
+// Scripted console, fixed clock and process exit for unit tests.
+#include "tests/support/scripted_console.h"
+
+#include <deque>
+
+#include "screen/terminal.h"
+#include "system/console.h"
+#include "system/process.h"
+
+namespace {
+
+// Keys of a later ScriptKeys call are typed only once the editor waits for
+// a key: a poll or a short wait meets this marker as "nothing typed".
+const int Barrier = 0x100;
+
+std::deque<int> Keys;
+std::string Output;
+size_t Unflushed = 0;
+int Writes = 0;
+ClockReading Clock = {2026, 12, 22, 10, 30, 0};
+uint64_t Millis = 0, MillisStep = 0;
+
+}  // namespace
+
+void ResetConsole() {
+    Keys.clear();
+    Output.clear();
+    Unflushed = 0;
+    Writes = 0;
+    InputEnded = false;
+}
+
+void ScriptKeys(const std::string& keys) {
+    if (!Keys.empty() && Keys.back() != Barrier) Keys.push_back(Barrier);
+    for (unsigned char c : keys) Keys.push_back(c);
+}
+
+void ScriptPause() { Keys.push_back(Barrier); }
+
+const std::string& ConsoleOutput() { return Output; }
+
+void ClearConsoleOutput() {
+    Output.clear();
+    Unflushed = 0;
+}
+
+int ConsoleWriteCount() { return Writes; }
+
+size_t KeysLeft() { return Keys.size(); }
+
+void SetFixedClock(const ClockReading& reading) { Clock = reading; }
+
+void SetElapsedMillis(uint64_t now, uint64_t step) {
+    Millis = now;
+    MillisStep = step;
+}
+
+void ConsoleStart() {}
+void ConsoleRestore() {}
+
+void ConsoleWrite(const char* bytes, size_t count) {
+    Output.append(bytes, count);
+    Unflushed += count;
+}
+
+void ConsoleFlush() {
+    if (Unflushed > 0) ++Writes;
+    Unflushed = 0;
+}
+
+int ConsoleRead(int waitMillis) {
+    while (!Keys.empty() && Keys.front() == Barrier) {
+        if (waitMillis >= 0) {
+            // A short wait (the end of a lone Esc) passes the gap; a poll
+            // leaves it for the next real wait.
+            if (waitMillis > 0) Keys.pop_front();
+            return ConsoleNoByte;
+        }
+        Keys.pop_front();
+    }
+    if (Keys.empty()) return ConsoleClosed;
+    int c = Keys.front();
+    Keys.pop_front();
+    return c;
+}
+
+void ReadClock(ClockReading* reading) { *reading = Clock; }
+
+uint64_t ElapsedMillis() {
+    uint64_t now = Millis;
+    Millis += MillisStep;
+    return now;
+}
+
+void ProcessExit(int code) {
+    ConsoleFlush();
+    throw EditorExit{code};
+}

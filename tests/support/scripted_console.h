@@ -1,0 +1,45 @@
+// The scripted console, fixed clock and catchable process exit that unit
+// tests link in place of the real ones: keys go in from a script, every
+// byte the editor sends is kept, and the clock says what the test says.
+#ifndef SYSOP_TESTS_SCRIPTED_CONSOLE_H
+#define SYSOP_TESTS_SCRIPTED_CONSOLE_H
+
+#include <cstdint>
+#include <string>
+
+#include "system/clock.h"
+
+// Thrown by the test build's ProcessExit so a test can run the editor to
+// its end and carry on.
+struct EditorExit {
+    int Code;
+};
+
+// Forgets keys, output and flushes; the input counts as open again.
+void ResetConsole();
+
+// Keys to type; once they are used up the input reads as ended. The keys
+// of each call are typed ahead together, but only once the editor waits
+// for a key: a walk's keyboard poll does not see them before.
+void ScriptKeys(const std::string& keys);
+
+// A gap in which no key arrives: ends a lone Esc, and stops polls from
+// seeing the keys behind it until the editor next waits for a key.
+void ScriptPause();
+
+// Every byte the editor has written so far, flushed or not.
+const std::string& ConsoleOutput();
+void ClearConsoleOutput();
+
+// Writes of output so far (one per flush that had bytes).
+int ConsoleWriteCount();
+
+// Keys still unread.
+size_t KeysLeft();
+
+void SetFixedClock(const ClockReading& reading);
+
+// ElapsedMillis returns now, then moves on by step on every call.
+void SetElapsedMillis(uint64_t now, uint64_t step);
+
+#endif

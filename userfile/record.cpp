@@ -1,0 +1,81 @@
+// Reading and writing caller records by number. Each access is one
+// positioned transfer of the record's 180-byte slot, so the file position
+// is never left anywhere that matters.
+#include "userfile/record.h"
+
+#include <cstring>
+
+#include "screen/form.h"
+#include "system/files.h"
+#include "userfile/stamp.h"
+
+UserRecord RecordBuffer;
+uint16_t CurrentRecord = 0;
+bool RecordDirty = false;
+int UserFile = -1;
+
+namespace {
+
+int64_t SlotOffset(uint16_t n) { return int64_t(uint16_t(n - 1)) * RecordSize; }
+
+void EmptyText(char* field) { field[0] = 0; }
+
+}  // namespace
+
+bool ReadRecord(uint16_t n) {
+    if (n == 0) return false;
+    // Into a scratch copy: a record cut short at the end of the file must
+    // not overwrite the one on the form.
+    UserRecord scratch;
+    if (FileReadAt(UserFile, &scratch, RecordSize, SlotOffset(n)) != RecordSize) return false;
+    std::memcpy(&RecordBuffer, &scratch, RecordSize);
+    return true;
+}
+
+bool WriteRecord() {
+    if (CurrentRecord == 0) return false;
+    int64_t offset = SlotOffset(CurrentRecord);
+    int64_t length = FileLength(UserFile);
+    if (FileWriteAt(UserFile, &RecordBuffer, RecordSize, offset) == RecordSize) return true;
+    // A failed append (a full disk) must not leave part of a record behind.
+    if (length >= 0 && offset >= length) FileTruncate(UserFile, length);
+    return false;
+}
+
+void StampRecord() { WriteDateStamp(RecordBuffer.FirstCalled); }
+
+void NewRecord() {
+    UserRecord& r = RecordBuffer;
+    EmptyText(r.Name);
+    EmptyText(r.City);
+    EmptyText(r.Password);
+    EmptyText(r.LastCalled);
+    SetWord(r.TimesCalled, 0);
+    SetWord(r.OpaqueWordA, 1);
+    SetWord(r.OpaqueWordB, 0);
+    SetWord(r.OpaqueWordC, 0);
+    SetWord(r.MsgArea, 1);
+    SetWord(r.OpaqueWordD, 1);
+    SetWord(r.Privilege, uint16_t(Normal));
+    SetWord(r.OpaqueWordE, 0);
+    SetWord(r.Flags, 0);
+    SetWord(r.UploadedK, 0);
+    SetWord(r.DownloadedK, 0);
+    SetWord(r.OpaqueWordF, 0);
+    SetWord(r.FileArea, 1);
+    SetWord(r.Credit, 0);
+    SetWord(r.Debit, 0);
+    StampRecord();
+}
+
+bool SaveFirst() {
+    if (!RecordDirty) return true;
+    ShowStatus("Saving First");
+    StampRecord();
+    if (!WriteRecord()) {
+        ShowStatus("Cant save record");
+        return false;
+    }
+    RecordDirty = false;
+    return true;
+}
