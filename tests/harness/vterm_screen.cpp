@@ -1,0 +1,106 @@
+// The screen model over libvterm. libvterm runs in UTF-8 mode, and each byte
+// from 128 up is handed to it as a private-use code point so that it neither
+// breaks UTF-8 decoding nor acts as a C1 control; reading a cell maps it back.
+#include "tests/harness/vterm_screen.h"
+
+#include <vterm.h>
+
+#include <cstdint>
+
+namespace {
+
+// Private-use code points standing for the bytes 128-255.
+constexpr uint32_t kHighByteBase = 0xE000;
+
+}  // namespace
+
+struct TermScreen {
+    VTerm* vt;
+    VTermScreen* vs;
+    std::string replies;
+};
+
+static void CollectReply(const char* bytes, size_t length, void* user) {
+    static_cast<TermScreen*>(user)->replies.append(bytes, length);
+}
+
+TermScreen* NewScreen() {
+    TermScreen* screen = new TermScreen;
+    screen->vt = vterm_new(kScreenRows, kScreenCols);
+    vterm_set_utf8(screen->vt, 1);
+    vterm_output_set_callback(screen->vt, CollectReply, screen);
+    screen->vs = vterm_obtain_screen(screen->vt);
+    vterm_screen_reset(screen->vs, 1);
+    return screen;
+}
+
+void FreeScreen(TermScreen* screen) {
+    if (screen == nullptr) return;
+    vterm_free(screen->vt);
+    delete screen;
+}
+
+void FeedScreen(TermScreen* screen, const char* bytes, size_t length) {
+    std::string encoded;
+    encoded.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            encoded.push_back(static_cast<char>(byte));
+            continue;
+        }
+        uint32_t codePoint = kHighByteBase + byte;
+        encoded.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        encoded.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        encoded.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+    vterm_input_write(screen->vt, encoded.data(), encoded.size());
+}
+
+void FeedScreen(TermScreen* screen, const std::string& bytes) {
+    FeedScreen(screen, bytes.data(), bytes.size());
+}
+
+char ScreenCell(const TermScreen* screen, int row, int col) {
+    if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return '\0';
+    VTermScreenCell cell;
+    VTermPos pos;
+    pos.row = row;
+    pos.col = col;
+    if (!vterm_screen_get_cell(screen->vs, pos, &cell)) return '\0';
+    uint32_t codePoint = cell.chars[0];
+    if (codePoint == 0) return ' ';
+    if (codePoint < 0x80) return static_cast<char>(codePoint);
+    if (codePoint >= kHighByteBase + 0x80 && codePoint <= kHighByteBase + 0xFF) {
+        return static_cast<char>(codePoint - kHighByteBase);
+    }
+    return '?';
+}
+
+std::string ScreenRow(const TermScreen* screen, int row) {
+    if (row < 0 || row >= kScreenRows) return std::string();
+    std::string text(kScreenCols, ' ');
+    for (int col = 0; col < kScreenCols; ++col) text[col] = ScreenCell(screen, row, col);
+    return text;
+}
+
+ScreenPos ScreenCursor(const TermScreen* screen) {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(screen->vt), &pos);
+    return ScreenPos{pos.row, pos.col};
+}
+
+std::string ScreenText(const TermScreen* screen) {
+    std::string text;
+    for (int row = 0; row < kScreenRows; ++row) {
+        if (row > 0) text.push_back('\n');
+        text += ScreenRow(screen, row);
+    }
+    return text;
+}
+
+std::string ScreenTakeReplies(TermScreen* screen) {
+    std::string taken;
+    taken.swap(screen->replies);
+    return taken;
+}
