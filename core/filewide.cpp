@@ -44,9 +44,7 @@ void NextMarkedCommand() {
     while (WalkStep(&walk)) {
         if (Word(RecordBuffer.Flags) & DeletedFlag) break;
         if (PollKey() == KeyEscape) break;
-        char message[40];
-        FormatString(message, sizeof message, "Recd #%u", unsigned(CurrentRecord));
-        ShowProgress(message);
+        ShowProgress("Recd #%u", CurrentRecord);
     }
     // The status line ends on the message of the record before this one.
     FinishProgress();

@@ -1,8 +1,6 @@
 // Form drawing and the status line.
 #include "screen/form.h"
 
-#include <cstdio>
-
 #include "screen/terminal.h"
 #include "system/clock.h"
 
@@ -31,8 +29,15 @@ const char* const FieldLabels[] = {
 
 const uint64_t ProgressIntervalMillis = 33;
 uint64_t LastProgressMillis = 0;
-bool ProgressShown = false;  // this walk has drawn a message
-char PendingProgress[80];    // the newest message not yet drawn, or empty
+bool ProgressShown = false;        // this walk has drawn a message
+const char* PendingFormat = nullptr;  // the newest message held back, or none
+unsigned PendingNumber = 0;
+
+void DrawProgress(const char* format, unsigned number) {
+    char message[60];
+    FormatString(message, sizeof message, format, number);
+    ShowStatus(message);
+}
 
 }  // namespace
 
@@ -93,23 +98,25 @@ void ShowStatus(const char* text) {
 
 void ResetProgress() {
     ProgressShown = false;
-    PendingProgress[0] = 0;
+    PendingFormat = nullptr;
 }
 
-bool ShowProgress(const char* text) {
+bool ShowProgress(const char* format, unsigned number) {
     uint64_t now = ElapsedMillis();
     if (ProgressShown && now - LastProgressMillis < ProgressIntervalMillis) {
-        std::snprintf(PendingProgress, sizeof PendingProgress, "%s", text);
+        // Formatted only if it is ever drawn: most never are.
+        PendingFormat = format;
+        PendingNumber = number;
         return false;
     }
     ProgressShown = true;
     LastProgressMillis = now;
-    PendingProgress[0] = 0;
-    ShowStatus(text);
+    PendingFormat = nullptr;
+    DrawProgress(format, number);
     return true;
 }
 
 void FinishProgress() {
-    if (PendingProgress[0]) ShowStatus(PendingProgress);
-    PendingProgress[0] = 0;
+    if (PendingFormat) DrawProgress(PendingFormat, PendingNumber);
+    PendingFormat = nullptr;
 }

@@ -14,7 +14,8 @@ void ShowStatus(const char* text);
 // long walk does not flood the terminal. The message a walk ends on goes
 // through ShowStatus and is always drawn; FinishProgress draws the newest
 // message that was held back. ResetProgress starts a new walk.
-bool ShowProgress(const char* text);  // true when it drew
+// format holds one %u for number; true when the message was drawn.
+bool ShowProgress(const char* format, unsigned number);
 void FinishProgress();
 void ResetProgress();
 

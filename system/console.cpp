@@ -8,16 +8,32 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
+
+void Catch(int sig, void (*handler)(int), int flags) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
 
 struct termios SavedModes;                 // modes found at start-up
 volatile sig_atomic_t ModesSaved = 0;      // SavedModes holds something to restore
 volatile sig_atomic_t StopRequested = 0;   // a hang-up or terminate signal came
 int WakePipe[2] = {-1, -1};                // written by the stop handler to end a wait
 bool InputEnded = false;                   // end of file or a dead line was seen
+
+// With input signalled by SIGIO, a poll while nothing has arrived costs no
+// system call: a walk polls once per record, tens of thousands of times.
+volatile sig_atomic_t AsyncInput = 0;      // standard input raises SIGIO
+volatile sig_atomic_t InputMayWait = 1;    // input may have arrived since the last look
+int SavedInputFlags = 0;                   // file status flags found at start-up
 
 char OutBuffer[65536];
 size_t OutFill = 0;
@@ -27,6 +43,26 @@ size_t InPos = 0, InFill = 0;
 
 void RestoreModes() {
     if (ModesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
+    // The input's flags are shared with the shell that started us.
+    if (AsyncInput) fcntl(STDIN_FILENO, F_SETFL, SavedInputFlags);
+    AsyncInput = 0;
+}
+
+void OnInput(int) { InputMayWait = 1; }
+
+// Asks for SIGIO on input from a terminal, pipe or socket; a regular file
+// or a device that never signals is polled every time instead.
+void StartAsyncInput() {
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) != 0) return;
+    if (!isatty(STDIN_FILENO) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return;
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (flags < 0) return;
+    SavedInputFlags = flags;
+    Catch(SIGIO, OnInput, SA_RESTART);
+    if (fcntl(STDIN_FILENO, F_SETOWN, getpid()) != 0) return;
+    if (fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) != 0) return;
+    AsyncInput = 1;
 }
 
 void OnStop(int) {
@@ -57,15 +93,6 @@ void WriteAll(const char* bytes, size_t count) {
     }
 }
 
-void Catch(int sig, void (*handler)(int), int flags) {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = handler;
-    sa.sa_flags = flags;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-}
-
 }  // namespace
 
 void ConsoleStart() {
@@ -83,6 +110,7 @@ void ConsoleStart() {
     for (int sig : crashes) Catch(sig, OnCrash, SA_RESETHAND);
 
     std::atexit(ConsoleRestore);
+    StartAsyncInput();
     if (!isatty(STDIN_FILENO)) return;  // a script or a pipe: leave its modes alone
     if (tcgetattr(STDIN_FILENO, &SavedModes) != 0) return;
     ModesSaved = 1;
@@ -122,6 +150,10 @@ int ConsoleRead(int waitMillis) {
     if (InPos < InFill) return InBuffer[InPos++];
     for (;;) {
         if (StopRequested || InputEnded) return ConsoleClosed;
+        if (waitMillis == 0 && AsyncInput && !InputMayWait) return ConsoleNoByte;
+        // Cleared before looking, so input that comes after the look
+        // raises it again.
+        InputMayWait = 0;
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
         int n = poll(fds, WakePipe[0] >= 0 ? 2 : 1, waitMillis < 0 ? -1 : waitMillis);
         if (n < 0 && errno == EINTR) continue;
@@ -139,6 +171,7 @@ int ConsoleRead(int waitMillis) {
             }
             InPos = 1;
             InFill = size_t(got);
+            InputMayWait = 1;  // the read may have left more behind
             return InBuffer[0];
         }
         // Only the wake pipe spoke: the loop top sees StopRequested.

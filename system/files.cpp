@@ -138,6 +138,8 @@ int FileTruncate(int handle, int64_t length) {
     return rc == 0 ? 0 : -1;
 }
 
+void FileStartWriteback(int handle) { sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 int FileSync(int handle) {
     int rc;
     do {

@@ -36,6 +36,10 @@ int64_t FileLength(int handle);
 // Cuts or extends an open file to length bytes; 0 or -1.
 int FileTruncate(int handle, int64_t length);
 
+// Starts writing a file's dirty pages to the disk without waiting, so a
+// later FileSync has less left to wait for.
+void FileStartWriteback(int handle);
+
 // Forces the file's data to the disk; 0 or -1.
 int FileSync(int handle);
 

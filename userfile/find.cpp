@@ -34,9 +34,7 @@ void FindByName(const char* text) {
     bool found = false;
     while (WalkStep(&walk)) {
         if (PollKey() == KeyEscape) break;
-        char message[40];
-        FormatString(message, sizeof message, "Searching Recd #%u", unsigned(CurrentRecord));
-        ShowProgress(message);
+        ShowProgress("Searching Recd #%u", CurrentRecord);
         if (NameMatches(text, RecordBuffer.Name, sizeof RecordBuffer.Name)) {
             found = true;
             break;

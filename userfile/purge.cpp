@@ -36,14 +36,19 @@ void StartOutput(OutputFile* out, int handle) {
 bool FlushOutput(OutputFile* out) {
     unsigned bytes = out->Fill * RecordSize;
     if (bytes && FileWrite(out->Handle, out->Block, bytes) != bytes) out->Failed = true;
+    // The disk works while the copy goes on; the final sync waits less.
+    if (bytes) FileStartWriteback(out->Handle);
     out->Fill = 0;
     return !out->Failed;
 }
 
-bool AddRecord(OutputFile* out) {
-    out->Block[out->Fill++] = RecordBuffer;
+bool AddRecord(OutputFile* out, const UserRecord& record) {
+    out->Block[out->Fill++] = record;
     return out->Fill < BlockRecords || FlushOutput(out);
 }
+
+// The user file is read in blocks too; only whole records count.
+UserRecord InputBlock[BlockRecords];
 
 std::string BaseName(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -143,15 +148,25 @@ void PurgeDeleted(const std::string& userPath) {
     unsigned count = 0;
     bool full = false;
     CurrentRecord = 0;
-    while (CurrentRecord < MaxRecordNumber && ReadRecord(uint16_t(CurrentRecord + 1))) {
-        ++CurrentRecord;
-        bool removed = (Word(RecordBuffer.Flags) & DeletedFlag) && SignedWord(RecordBuffer.Privilege) < Extra;
-        SetWord(RecordBuffer.Flags, 0);
-        if (!AddRecord(removed ? &RemovedRecords : &KeptRecords)) {
-            full = true;
-            break;
+    while (!full && CurrentRecord < MaxRecordNumber) {
+        unsigned want = MaxRecordNumber - CurrentRecord;
+        if (want > BlockRecords) want = BlockRecords;
+        unsigned got = FileReadAt(UserFile, InputBlock, want * RecordSize,
+                                  int64_t(CurrentRecord) * RecordSize) /
+                       RecordSize;
+        if (got == 0) break;  // the copy is complete
+        for (unsigned i = 0; i < got; ++i) {
+            UserRecord& record = InputBlock[i];
+            ++CurrentRecord;
+            bool removed =
+                (Word(record.Flags) & DeletedFlag) && SignedWord(record.Privilege) < Extra;
+            SetWord(record.Flags, 0);
+            if (!AddRecord(removed ? &RemovedRecords : &KeptRecords, record)) {
+                full = true;
+                break;
+            }
+            if (removed) ++count;
         }
-        if (removed) ++count;
     }
     if (!full) full = !FlushOutput(&KeptRecords) || !FlushOutput(&RemovedRecords);
     if (!full) full = FileSync(temp) != 0 || FileSync(old) != 0;
