@@ -19,6 +19,7 @@ size_t Unflushed = 0;
 int Writes = 0;
 ClockReading Clock = {2026, 12, 22, 10, 30, 0};
 uint64_t Millis = 0, MillisStep = 0;
+std::vector<KeyWait> Waits;
 
 }  // namespace
 
@@ -27,6 +28,7 @@ void ResetConsole() {
     Output.clear();
     Unflushed = 0;
     Writes = 0;
+    Waits.clear();
     InputEnded = false;
 }
 
@@ -47,6 +49,8 @@ void ClearConsoleOutput() {
 int ConsoleWriteCount() { return Writes; }
 
 size_t KeysLeft() { return Keys.size(); }
+
+const std::vector<KeyWait>& KeyWaits() { return Waits; }
 
 void SetFixedClock(const ClockReading& reading) { Clock = reading; }
 
@@ -69,6 +73,7 @@ void ConsoleFlush() {
 }
 
 int ConsoleRead(int waitMillis) {
+    if (waitMillis < 0) Waits.push_back({Writes, Output.size()});
     while (!Keys.empty() && Keys.front() == Barrier) {
         if (waitMillis >= 0) {
             // A short wait (the end of a lone Esc) passes the gap; a poll

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "system/clock.h"
 
@@ -33,6 +34,14 @@ void ClearConsoleOutput();
 
 // Writes of output so far (one per flush that had bytes).
 int ConsoleWriteCount();
+
+// At every wait for a key (a read that may wait without limit): the
+// writes and the bytes of output so far.
+struct KeyWait {
+    int Writes;
+    size_t Bytes;
+};
+const std::vector<KeyWait>& KeyWaits();
 
 // Keys still unread.
 size_t KeysLeft();

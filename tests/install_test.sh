@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# cmake --install puts the program, the help file and the manual page where
+# a Linux user expects them, and the installed program finds the installed
+# help file when its directory has none.
+set -euo pipefail
+src=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake -S "$src" -B "$work/build" -DSYSOP_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+cmake --build "$work/build" -j "$(nproc)" --target sysop >/dev/null
+cmake --install "$work/build" >/dev/null
+
+test -x "$prefix/bin/sysop"
+cmp "$src/data/sysop.hlp" "$prefix/share/sysop/sysop.hlp"
+test -f "$prefix/share/man/man1/sysop.1"
+if command -v man >/dev/null; then
+    MANPATH="$prefix/share/man" man -P cat sysop 2>/dev/null | grep -q "caller file"
+fi
+
+# A directory with a caller file and no help file: "?" then "?" shows the
+# general topic from the installed copy.
+mkdir "$work/board"
+head -c 180 /dev/zero >"$work/board/user.bbs"
+out=$(cd "$work/board" && printf '??x' | "$prefix/bin/sysop")
+grep -q "sysop edits the board's caller file" <<<"$out"
+if grep -q "No help file" <<<"$out"; then exit 1; fi
+echo "install test passed"

@@ -1,0 +1,109 @@
+// What a walk and a navigation key send to the terminal: bounded bytes, one
+// write per key, and the same final screen however the progress is paced.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/help.h"
+#include "tests/harness/scratch_dir.h"
+#include "tests/harness/vterm_screen.h"
+#include "tests/support/editor_run.h"
+#include "tests/support/scripted_console.h"
+#include "tools/callerfile.h"
+
+namespace {
+
+const unsigned BigFile = 65535;
+
+class OutputBudget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstalledHelpPath = "";
+        dir = MakeScratchDir();
+        path = dir + "/user.bbs";
+        ResetConsole();
+        SetElapsedMillis(0, 0);
+    }
+    void TearDown() override {
+        SetElapsedMillis(0, 0);
+        RemoveTree(dir);
+    }
+    void WriteBigFile(unsigned markedRecord = 0) {
+        std::vector<UserRecord> records(BigFile, MakeCaller("Jan Brown", "Waco Tx", "01 Jan 25  10:00:00"));
+        if (markedRecord) SetWord(records[markedRecord - 1].Flags, DeletedFlag);
+        ASSERT_TRUE(WriteCallerFile(path, records));
+    }
+    // The screen after feeding everything the editor sent.
+    std::string StatusRow() {
+        TermScreen* screen = NewScreen();
+        FeedScreen(screen, ConsoleOutput());
+        std::string row = ScreenRow(screen, 1);
+        FreeScreen(screen);
+        return row;
+    }
+    size_t Count(const std::string& what) {
+        size_t n = 0;
+        for (size_t at = ConsoleOutput().find(what); at != std::string::npos;
+             at = ConsoleOutput().find(what, at + 1))
+            ++n;
+        return n;
+    }
+    std::string dir, path;
+};
+
+TEST_F(OutputBudget, FullFindSendsLittleAndEndsOnTheUsualScreen) {
+    WriteBigFile();
+    ScriptKeys("f");
+    ScriptKeys("Nobody\r");
+    RunEditor(path);
+    const std::string& out = ConsoleOutput();
+    size_t walkStart = out.find("Searching Recd #");
+    ASSERT_NE(walkStart, std::string::npos);
+    size_t walkEnd = out.find("Cant Find It", walkStart);
+    ASSERT_NE(walkEnd, std::string::npos);
+    EXPECT_LE(walkEnd - walkStart, 65536u);
+    // The message, framed by blanks, then the border's dashes to the corner.
+    EXPECT_EQ(StatusRow(), "+--------- Cant Find It " + std::string(55, '-') + "+");
+}
+
+TEST_F(OutputBudget, ProgressIsPacedByTheClock) {
+    WriteBigFile();
+    // Each clock reading moves on by 1 ms: the walk seems to take about 65 s,
+    // long enough to be drawn at about thirty messages a second.
+    SetElapsedMillis(0, 1);
+    ScriptKeys("f");
+    ScriptKeys("Nobody\r");
+    RunEditor(path);
+    size_t drawn = Count("Searching Recd #");
+    EXPECT_GE(drawn, 65535u / 34);
+    EXPECT_LE(drawn, 65535u / 33 + 2);
+}
+
+TEST_F(OutputBudget, NextMarkedEndsOnTheRecordBeforeIt) {
+    // Record 40000 is marked; the walk from record 1 stops there and the
+    // status line names the record before it, drawn or held back.
+    WriteBigFile(40000);
+    ScriptKeys("i");
+    RunEditor(path);
+    EXPECT_NE(StatusRow().find(" Recd #39999 "), std::string::npos) << StatusRow();
+}
+
+TEST_F(OutputBudget, NavigationKeyIsOneSmallWrite) {
+    std::vector<UserRecord> records = {MakeCaller("Ann Able", "Ames Ia", "01 Jan 25  10:00:00"),
+                                       MakeCaller("Bob Baker", "Boise Id", "02 Feb 25  11:00:00")};
+    ASSERT_TRUE(WriteCallerFile(path, records));
+    ScriptKeys("+");
+    ScriptKeys("-");
+    ScriptKeys("+");
+    RunEditor(path);
+    // Waits: for "+", for "-", for "+", then the one that finds the end.
+    const std::vector<KeyWait>& waits = KeyWaits();
+    ASSERT_GE(waits.size(), 4u);
+    for (size_t key = 0; key < 3; ++key) {
+        EXPECT_EQ(waits[key + 1].Writes - waits[key].Writes, 1) << "key " << key;
+        EXPECT_LE(waits[key + 1].Bytes - waits[key].Bytes, 400u) << "key " << key;
+    }
+}
+
+}  // namespace
