@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -157,6 +158,14 @@ int SyncDirectoryOf(const char* name) {
     int rc = FileSync(fd);
     close(fd);
     return rc;
+}
+
+std::string ResolvedPath(const char* name) {
+    char* real = realpath(name, nullptr);
+    if (!real) return name;
+    std::string path(real);
+    free(real);
+    return path;
 }
 
 bool SameFile(const char* a, const char* b) {

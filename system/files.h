@@ -6,6 +6,7 @@
 #define SYSOP_SYSTEM_FILES_H
 
 #include <cstdint>
+#include <string>
 
 // Access modes of FileOpen.
 const int OpenRead = 0;
@@ -53,6 +54,10 @@ int FileLink(const char* oldName, const char* newName);
 
 // Flushes the directory that holds name, so a rename survives a crash; 0 or -1.
 int SyncDirectoryOf(const char* name);
+
+// The absolute path of name with every symbolic link resolved, or name
+// itself when it cannot be resolved.
+std::string ResolvedPath(const char* name);
 
 // True when both names lead to the same file.
 bool SameFile(const char* a, const char* b);

@@ -116,15 +116,23 @@ PurgeNames PurgeNamesFor(const std::string& userPath) {
     return PurgeNames{stem + "$$$$.$$$", stem + ".old", stem + ".bak"};
 }
 
-void PurgeDeleted(const std::string& userPath) {
+void PurgeDeleted(const std::string& openedPath) {
+    // Through a symbolic link the purge works on the file it leads to, so
+    // the board's file is the one purged, not the link replaced.
+    const std::string userPath = ResolvedPath(openedPath.c_str());
     PurgeNames names = PurgeNamesFor(userPath);
     uint16_t startRecord = CurrentRecord;
-    const std::string* helpers[] = {&names.Temp, &names.Old, &names.Backup};
-    for (const std::string* helper : helpers) {
-        if (*helper == userPath || SameFile(helper->c_str(), userPath.c_str())) {
-            ShowStatus("Purge refused: file name clash");
-            return;
-        }
+    // The temporary and old-records files are cut to nothing when created,
+    // so neither may be the user file under another name; the backup name
+    // is only unlinked, which leaves a second link to the user file whole.
+    bool clash = names.Backup == userPath || ResolvedPath(names.Backup.c_str()) == userPath;
+    const std::string* truncated[] = {&names.Temp, &names.Old};
+    for (const std::string* helper : truncated)
+        clash = clash || *helper == userPath || ResolvedPath(helper->c_str()) == userPath ||
+                SameFile(helper->c_str(), userPath.c_str());
+    if (clash) {
+        ShowStatus("Purge refused: file name clash");
+        return;
     }
     if (FileLength(UserFile) / RecordSize > MaxRecordNumber) {
         ShowStatus("Purge refused: over 65535 recds");

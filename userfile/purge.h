@@ -16,11 +16,12 @@ struct PurgeNames {
 
 PurgeNames PurgeNamesFor(const std::string& userPath);
 
-// Purges the user file at userPath, which is open as UserFile. On success
+// Purges the user file at openedPath (or the file a symbolic link there
+// leads to), which is open as UserFile. On success
 // the new file is open and its record 1 is in RecordBuffer (a blank record
 // when none is left). Every failure is shown on the status line and leaves
 // the user file's content under its own name, open, with the editor on a
 // record read from it. Ends the editor when the new file cannot be opened.
-void PurgeDeleted(const std::string& userPath);
+void PurgeDeleted(const std::string& openedPath);
 
 #endif
