@@ -25,11 +25,18 @@ std::vector<KeyWait> Waits;
 
 void ResetConsole() {
     Keys.clear();
+    // Also drops a key the key reader held back after an Esc; with no keys
+    // left the flush sees the input end, which is then undone.
+    InputEnded = false;
+    FlushKeys();
     Output.clear();
     Unflushed = 0;
     Writes = 0;
     Waits.clear();
     InputEnded = false;
+    Clock = {2026, 12, 22, 10, 30, 0};
+    Millis = 0;
+    MillisStep = 0;
 }
 
 void ScriptKeys(const std::string& keys) {

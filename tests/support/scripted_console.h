@@ -16,7 +16,8 @@ struct EditorExit {
     int Code;
 };
 
-// Forgets keys, output and flushes; the input counts as open again.
+// Forgets keys, output and flushes; the input counts as open again and
+// the clocks are back at 2026-12-22 10:30:00 and 0 ms, standing still.
 void ResetConsole();
 
 // Keys to type; once they are used up the input reads as ended. The keys

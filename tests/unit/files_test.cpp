@@ -1,0 +1,256 @@
+// The file layer on real files in a scratch directory: access modes, create
+// truncating, byte counts at and past the end, seeking, closing -1, and the
+// rename that never replaces beside the replace and link that the purge uses.
+#include "system/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/harness/scratch_dir.h"
+#include "tools/callerfile.h"
+
+namespace {
+
+class FileLayer : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        dir_ = MakeScratchDir();
+        ASSERT_FALSE(dir_.empty());
+    }
+    void TearDown() override { RemoveTree(dir_); }
+
+    std::string Path(const char* name) const { return dir_ + "/" + name; }
+
+    // Writes bytes to name with plain POSIX calls, outside the layer under test.
+    void Put(const char* name, const std::string& bytes) {
+        FILE* f = std::fopen(Path(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    std::string Get(const char* name) const { return ReadFileBytes(Path(name)); }
+
+    std::string dir_;
+};
+
+TEST_F(FileLayer, OpenModesAllowOnlyTheirDirection) {
+    struct Case {
+        const char* label;
+        int mode;
+        bool reads;
+        bool writes;
+    } cases[] = {
+        {"read", OpenRead, true, false},
+        {"write", OpenWrite, false, true},
+        {"read-write", OpenReadWrite, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Put("f", "abcdef");
+        int h = FileOpen(Path("f").c_str(), c.mode);
+        ASSERT_GE(h, 0);
+        char buf[4] = {'x', 'x', 'x', 'x'};
+        EXPECT_EQ(FileRead(h, buf, 3), c.reads ? 3u : 0u);
+        if (c.reads) {
+            EXPECT_EQ(std::string(buf, 3), "abc");
+        }
+        FileSeek(h, 0, SeekStart);
+        EXPECT_EQ(FileWrite(h, "XY", 2), c.writes ? 2u : 0u);
+        FileClose(h);
+        // Opening never truncates; a write changes only the bytes it covers.
+        EXPECT_EQ(Get("f"), c.writes ? "XYcdef" : "abcdef");
+    }
+}
+
+TEST_F(FileLayer, OpenFailsOnMissingFileAndDirectory) {
+    EXPECT_EQ(FileOpen(Path("missing").c_str(), OpenReadWrite), -1);
+    EXPECT_EQ(FileOpen(Path("missing").c_str(), OpenRead), -1);
+    EXPECT_FALSE(FileExists(Path("missing").c_str()));  // opening creates nothing
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0777), 0);
+    EXPECT_EQ(FileOpen(Path("sub").c_str(), OpenRead), -1);
+    EXPECT_EQ(FileOpen(Path("sub").c_str(), OpenReadWrite), -1);
+    EXPECT_EQ(FileOpen(dir_.c_str(), OpenRead), -1);
+}
+
+TEST_F(FileLayer, CreateMakesOrTruncatesForReadingAndWriting) {
+    Put("old", std::string(500, 'q'));
+    // The mode plays no part: even "read" gives a handle that writes.
+    for (const char* name : {"old", "new"}) {
+        SCOPED_TRACE(name);
+        int h = FileCreate(Path(name).c_str(), OpenRead);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(FileLength(h), 0);
+        EXPECT_EQ(FileWrite(h, "hello", 5), 5u);
+        EXPECT_EQ(FileSeek(h, 0, SeekStart), 0);
+        char buf[8] = {};
+        EXPECT_EQ(FileRead(h, buf, sizeof buf), 5u);
+        EXPECT_STREQ(buf, "hello");
+        FileClose(h);
+        EXPECT_EQ(Get(name), "hello");
+    }
+    EXPECT_EQ(FileCreate(Path("nodir/x").c_str(), OpenReadWrite), -1);
+}
+
+TEST_F(FileLayer, ReadCountsStopAtTheEndAndLeaveTheBufferAlone) {
+    Put("f", "0123456789");
+    int h = FileOpen(Path("f").c_str(), OpenRead);
+    ASSERT_GE(h, 0);
+    char buf[8];
+    EXPECT_EQ(FileRead(h, buf, 8), 8u);
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(FileRead(h, buf, 8), 2u);  // short at the end
+    EXPECT_EQ(std::string(buf, 8), "89######");
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(FileRead(h, buf, 8), 0u);  // at the end
+    EXPECT_EQ(std::string(buf, 8), "########");
+    EXPECT_EQ(FileRead(h, buf, 0), 0u);
+    FileClose(h);
+}
+
+TEST_F(FileLayer, SeekReportsPositionsFromEveryOrigin) {
+    Put("f", "0123456789");
+    int h = FileOpen(Path("f").c_str(), OpenReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileSeek(h, 4, SeekStart), 4);
+    EXPECT_EQ(FileSeek(h, 3, SeekCurrent), 7);
+    EXPECT_EQ(FileSeek(h, -5, SeekCurrent), 2);  // stepping back, as after a read
+    char c = 0;
+    EXPECT_EQ(FileRead(h, &c, 1), 1u);
+    EXPECT_EQ(c, '2');
+    EXPECT_EQ(FileSeek(h, -1, SeekEnd), 9);
+    EXPECT_EQ(FileSeek(h, 0, SeekEnd), 10);
+    EXPECT_EQ(FileSeek(h, -1, SeekStart), -1);  // before the start
+    FileClose(h);
+}
+
+TEST_F(FileLayer, SeekPastTheEndReadsNothingAndWriteExtends) {
+    Put("f", "abc");
+    int h = FileOpen(Path("f").c_str(), OpenReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileSeek(h, 100, SeekStart), 100);
+    char buf[4] = {'#', '#', '#', '#'};
+    EXPECT_EQ(FileRead(h, buf, 4), 0u);
+    EXPECT_EQ(std::string(buf, 4), "####");
+    EXPECT_EQ(FileLength(h), 3);  // seeking alone does not grow the file
+    EXPECT_EQ(FileWrite(h, "xyz", 3), 3u);
+    EXPECT_EQ(FileLength(h), 103);
+    FileClose(h);
+    std::string bytes = Get("f");
+    ASSERT_EQ(bytes.size(), 103u);
+    EXPECT_EQ(bytes.substr(0, 3), "abc");
+    EXPECT_EQ(bytes.substr(3, 97), std::string(97, '\0'));
+    EXPECT_EQ(bytes.substr(100), "xyz");
+}
+
+TEST_F(FileLayer, BadHandlesFailQuietly) {
+    char buf[4];
+    EXPECT_EQ(FileRead(-1, buf, 4), 0u);
+    EXPECT_EQ(FileWrite(-1, "abcd", 4), 0u);
+    EXPECT_EQ(FileSeek(-1, 0, SeekStart), -1);
+    EXPECT_EQ(FileReadAt(-1, buf, 4, 0), 0u);
+    EXPECT_EQ(FileWriteAt(-1, buf, 4, 0), 0u);
+    EXPECT_EQ(FileLength(-1), -1);
+
+    // Closing -1 touches no open handle.
+    Put("f", "data");
+    int h = FileOpen(Path("f").c_str(), OpenRead);
+    ASSERT_GE(h, 0);
+    FileClose(-1);
+    EXPECT_EQ(FileRead(h, buf, 4), 4u);
+    FileClose(h);
+    EXPECT_EQ(FileRead(h, buf, 4), 0u);  // a closed handle reads nothing
+}
+
+TEST_F(FileLayer, PositionedTransfersLeaveTheFilePosition) {
+    Put("f", "0123456789");
+    int h = FileOpen(Path("f").c_str(), OpenReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileSeek(h, 2, SeekStart), 2);
+    char buf[8] = {};
+    EXPECT_EQ(FileReadAt(h, buf, 3, 6), 3u);
+    EXPECT_EQ(std::string(buf, 3), "678");
+    EXPECT_EQ(FileReadAt(h, buf, 8, 7), 3u);  // short at the end
+    EXPECT_EQ(FileReadAt(h, buf, 8, 10), 0u);
+    EXPECT_EQ(FileReadAt(h, buf, 8, 5000), 0u);
+    EXPECT_EQ(FileWriteAt(h, "AB", 2, 0), 2u);
+    EXPECT_EQ(FileWriteAt(h, "Z", 1, 12), 1u);  // past the end: extends with a gap
+    EXPECT_EQ(FileSeek(h, 0, SeekCurrent), 2);
+    EXPECT_EQ(FileRead(h, buf, 1), 1u);
+    EXPECT_EQ(buf[0], '2');
+    FileClose(h);
+    EXPECT_EQ(Get("f"), std::string("AB23456789\0\0Z", 13));
+}
+
+TEST_F(FileLayer, TruncateCutsAndExtends) {
+    Put("f", "0123456789");
+    int h = FileOpen(Path("f").c_str(), OpenReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileTruncate(h, 4), 0);
+    EXPECT_EQ(FileLength(h), 4);
+    EXPECT_EQ(FileTruncate(h, 6), 0);
+    FileClose(h);
+    EXPECT_EQ(Get("f"), std::string("0123\0\0", 6));
+    h = FileOpen(Path("f").c_str(), OpenRead);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileTruncate(h, 0), -1);  // not open for writing
+    FileClose(h);
+    EXPECT_EQ(Get("f").size(), 6u);
+}
+
+TEST_F(FileLayer, DeleteReportsAMissingFile) {
+    Put("f", "x");
+    EXPECT_EQ(FileDelete(Path("f").c_str()), 0);
+    EXPECT_FALSE(FileExists(Path("f").c_str()));
+    EXPECT_EQ(FileDelete(Path("f").c_str()), -1);
+}
+
+TEST_F(FileLayer, RenameNeverReplaces) {
+    Put("a", "first");
+    Put("b", "second");
+    EXPECT_EQ(FileRename(Path("a").c_str(), Path("b").c_str()), -1);
+    EXPECT_EQ(Get("a"), "first");
+    EXPECT_EQ(Get("b"), "second");
+
+    EXPECT_EQ(FileRename(Path("missing").c_str(), Path("c").c_str()), -1);
+    EXPECT_FALSE(FileExists(Path("c").c_str()));
+
+    EXPECT_EQ(FileRename(Path("a").c_str(), Path("c").c_str()), 0);
+    EXPECT_FALSE(FileExists(Path("a").c_str()));
+    EXPECT_EQ(Get("c"), "first");
+    EXPECT_EQ(Get("b"), "second");
+}
+
+TEST_F(FileLayer, ReplaceTakesTheNameOfAnExistingFile) {
+    Put("a", "new text");
+    Put("b", "old text");
+    EXPECT_EQ(FileReplace(Path("a").c_str(), Path("b").c_str()), 0);
+    EXPECT_FALSE(FileExists(Path("a").c_str()));
+    EXPECT_EQ(Get("b"), "new text");
+    EXPECT_EQ(FileReplace(Path("a").c_str(), Path("b").c_str()), -1);
+    EXPECT_EQ(Get("b"), "new text");
+}
+
+TEST_F(FileLayer, LinkGivesASecondNameButNeverReplaces) {
+    Put("a", "shared");
+    Put("b", "other");
+    EXPECT_EQ(FileLink(Path("a").c_str(), Path("b").c_str()), -1);
+    EXPECT_EQ(Get("b"), "other");
+    EXPECT_EQ(FileLink(Path("missing").c_str(), Path("c").c_str()), -1);
+
+    EXPECT_EQ(FileLink(Path("a").c_str(), Path("c").c_str()), 0);
+    EXPECT_TRUE(SameFile(Path("a").c_str(), Path("c").c_str()));
+    EXPECT_FALSE(SameFile(Path("a").c_str(), Path("b").c_str()));
+    EXPECT_FALSE(SameFile(Path("a").c_str(), Path("missing").c_str()));
+    // One file under two names: a write through one shows through the other.
+    int h = FileOpen(Path("c").c_str(), OpenWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileWrite(h, "S", 1), 1u);
+    FileClose(h);
+    EXPECT_EQ(Get("a"), "Shared");
+}
+
+}  // namespace
