@@ -9,7 +9,21 @@ const unsigned char Bell = 7;
 
 void Echo(char c, bool masked) { PutChar(masked ? '*' : (unsigned char)c); }
 
-void EraseOne() {
+// Erases the last character of the line, echoed at column. After an echo in
+// the last column the terminal holds the cursor there with the wrap pending,
+// so a backspace would land one column short and blank the wrong character,
+// and an erase alone would leave the wrap pending for the next echo. So the
+// cursor steps back, the character before is echoed again, which leaves the
+// cursor in the last column with no wrap pending, and that column is erased.
+void EraseOne(const char* buffer, int16_t position, int column, bool masked) {
+    if (column >= TerminalGeometry.Columns - 1) {
+        if (position > 0) {
+            PutChar(8);
+            Echo(buffer[position - 1], masked);
+        }
+        EraseToEndOfLine();
+        return;
+    }
     PutChar(8);
     PutChar(' ');
     PutChar(8);
@@ -36,7 +50,7 @@ int16_t EditLine(char* buffer, bool masked, int startColumn) {
         case 19:
             if (position > 0) {
                 --position;
-                EraseOne();
+                EraseOne(buffer, position, startColumn + position, masked);
             }
             break;
         case 24:
@@ -45,7 +59,7 @@ int16_t EditLine(char* buffer, bool masked, int startColumn) {
         case 3:
             while (position > 0) {
                 --position;
-                EraseOne();
+                EraseOne(buffer, position, startColumn + position, masked);
             }
             break;
         case 4:

@@ -1,6 +1,8 @@
 // Form drawing and the status line.
 #include "screen/form.h"
 
+#include <cstring>
+
 #include "screen/terminal.h"
 #include "system/clock.h"
 
@@ -93,7 +95,10 @@ void ShowStatus(const char* text) {
     PutChar(' ');
     PutString(text);
     PutChar(' ');
-    for (int i = 0; i < 29; ++i) PutChar(TerminalGeometry.Horizontal);
+    // Dashes up to the corner, however long the last message was: a failure
+    // naming a file can be longer than 29 dashes can cover.
+    int column = 12 + int(std::strlen(text));
+    for (; column < TerminalGeometry.Columns - 1; ++column) PutChar(TerminalGeometry.Horizontal);
 }
 
 void ResetProgress() {

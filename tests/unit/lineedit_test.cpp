@@ -1,0 +1,190 @@
+// The line editor: its key table, recall of the template, masked echo, and
+// the column limit that keeps the echo on the prompt's row.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "input/lineedit.h"
+#include "screen/terminal.h"
+#include "tests/harness/vterm_screen.h"
+#include "tests/support/scripted_console.h"
+
+namespace {
+
+struct Edited {
+    int count;
+    std::string text;  // the buffer up to its first zero
+    std::string echo;  // every byte sent
+};
+
+// Runs EditLine on a buffer holding the template, with the keys typed.
+Edited Edit(const std::string& templateText, const std::string& keys, bool masked = false,
+            int startColumn = 0) {
+    ResetConsole();
+    InitTerminalGeometry();
+    char buffer[84];
+    std::memset(buffer, 'Z', sizeof buffer);
+    std::memcpy(buffer, templateText.c_str(), templateText.size() + 1);
+    ScriptKeys(keys);
+    ScriptPause();  // so an Esc at the end stands alone
+    Edited result;
+    result.count = EditLine(buffer, masked, startColumn);
+    result.text = std::string(buffer, strnlen(buffer, sizeof buffer));
+    result.echo = ConsoleOutput();
+    return result;
+}
+
+const std::string Erase = "\b \b";
+
+TEST(LineEditor, KeyTable) {
+    struct Case {
+        const char* name;
+        std::string templateText;
+        std::string keys;
+        int count;
+        std::string text;
+        std::string echo;
+    } cases[] = {
+        {"EnterOnEmpty", "", "\r", 0, "", ""},
+        {"EnterIgnoresTemplate", "Smith", "\r", 0, "", ""},
+        {"LineFeedEnds", "", "ab\n", 2, "ab", "ab"},
+        {"EscEndsKeepingText", "", "abc\033", 3, "abc", "abc"},
+        {"RecallRest", "Smith", "\x12\r", 5, "Smith", "Smith"},
+        {"RecallTwoChars", "Smith", "\x04\x04\r", 2, "Sm", "Sm"},
+        {"RecallPastEndDoesNothing", "ab", "\x04\x04\x04\x12\r", 2, "ab", "ab"},
+        {"TypingEndsTemplate", "Smith", "J\x12\r", 1, "J", "J"},
+        {"BackspaceThenRecallGivesItBack", "Smith", "J\b\x12\r", 1, "J", "J" + Erase + "J"},
+        {"BackspaceThenRecallOne", "", "abc\b\x04\r", 3, "abc", "abc" + Erase + "c"},
+        {"CtrlXThenRecall", "", "abc\x18\x12\r", 3, "abc", "abc" + Erase + Erase + Erase + "abc"},
+        {"CtrlUErasesLine", "", "ab\x15\r", 0, "", "ab" + Erase + Erase},
+        {"CtrlYErasesLine", "", "ab\x19x\r", 1, "x", "ab" + Erase + Erase + "x"},
+        {"CtrlCErasesLine", "", "ab\x03\r", 0, "", "ab" + Erase + Erase},
+        {"DeleteErases", "", "ab\x7f\r", 1, "a", "ab" + Erase},
+        {"CtrlSErases", "", "ab\x13\r", 1, "a", "ab" + Erase},
+        {"BackspaceAtStartSendsNothing", "Smith", "\b\x7f\x13\x18\r", 0, "", ""},
+        {"TabRings", "", "a\tb\r", 2, "ab", "a\ab"},
+        {"ByteZeroRings", "", std::string("a\0b\r", 4), 2, "ab", "a\ab"},
+        {"HighBytesRing", "", "a\x80\xff\xc8" "b\r", 2, "ab", "a\a\a\ab"},
+        {"OtherControlsRing", "", "\x01\x02\x05\x1a" "b\r", 1, "b", "\a\a\a\ab"},
+        // A cursor key reaches the editor as the single code 0.
+        {"CursorKeyRingsOnce", "", "ab\033[Ac\r", 3, "abc", "ab\ac"},
+        {"EditingAtTheEnd", "", "helo\blo\r", 5, "hello", "helo" + Erase + "lo"},
+    };
+    for (const Case& c : cases) {
+        Edited e = Edit(c.templateText, c.keys);
+        EXPECT_EQ(e.count, c.count) << c.name;
+        EXPECT_EQ(e.text, c.text) << c.name;
+        EXPECT_EQ(e.echo, c.echo) << c.name;
+        EXPECT_FALSE(InputEnded) << c.name;
+    }
+}
+
+TEST(LineEditor, EightyCharactersAtMost) {
+    std::string typed(81, 'x');
+    Edited e = Edit("", typed + "\r");
+    EXPECT_EQ(e.count, 80);
+    EXPECT_EQ(e.text, std::string(80, 'x'));
+    EXPECT_EQ(e.echo, std::string(80, 'x') + "\a");
+
+    // A full-length template is recalled whole.
+    Edited full = Edit(std::string(80, 't'), "\x12\r");
+    EXPECT_EQ(full.count, 80);
+    EXPECT_EQ(full.text, std::string(80, 't'));
+}
+
+TEST(LineEditor, MaskedEcho) {
+    Edited typed = Edit("", "abc\r", true);
+    EXPECT_EQ(typed.count, 3);
+    EXPECT_EQ(typed.text, "abc");
+    EXPECT_EQ(typed.echo, "***");
+
+    Edited erased = Edit("", "abc\b\r", true);
+    EXPECT_EQ(erased.text, "ab");
+    EXPECT_EQ(erased.echo, "***" + Erase);
+
+    Edited recalled = Edit("Smith", "\x04\x12\r", true);
+    EXPECT_EQ(recalled.text, "Smith");
+    EXPECT_EQ(recalled.echo, "*****");
+
+    Edited rung = Edit("", "a\tb\r", true);
+    EXPECT_EQ(rung.echo, "*\a*");
+}
+
+// The echo starts behind a prompt; a character that would go past column 79
+// rings the bell, and recall stops there too.
+TEST(LineEditor, ColumnLimit) {
+    struct Case {
+        const char* name;
+        int startColumn;
+        std::string templateText;
+        std::string keys;
+        std::string text;
+    } cases[] = {
+        {"TypedPastTheEdge", 70, "", std::string(11, 'k') + "\r", std::string(10, 'k')},
+        {"RecallStopsAtTheEdge", 70, std::string(20, 'r'), "\x12\r", std::string(10, 'r')},
+        {"RecallOneAtTheEdge", 78, "abc", "\x04\x04\x04\r", "ab"},
+        {"EraseMakesRoomAgain", 75, "", "abcdef\bxy\r", "abcdx"},
+        {"PromptFillsTheRow", 80, "abc", "z\x12\r", ""},
+    };
+    for (const Case& c : cases) {
+        Edited e = Edit(c.templateText, c.keys, false, c.startColumn);
+        EXPECT_EQ(e.text, c.text) << c.name;
+        EXPECT_EQ(e.count, int(c.text.size())) << c.name;
+    }
+    Edited typed = Edit("", std::string(11, 'k') + "\r", false, 70);
+    EXPECT_EQ(typed.echo, std::string(10, 'k') + "\a");
+}
+
+// What the operator sees on the prompt row, the last column included.
+TEST(LineEditor, ScreenShowsTheLine) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::string shown;  // columns 70 to 79
+        bool masked;
+    } cases[] = {
+        {"FullRow", "0123456789\r", "0123456789", false},
+        {"EraseLastColumn", "0123456789\b\r", "012345678 ", false},
+        {"EraseTwoFromLastColumn", "0123456789\b\b\r", "01234567  ", false},
+        {"EraseLastColumnAndRetype", "0123456789\bX\r", "012345678X", false},
+        {"EraseWholeFullRow", "0123456789\x18\r", "          ", false},
+        {"RetypeAfterWholeErase", "0123456789\x18" "ab\r", "ab        ", false},
+        {"BellAtTheEdgeThenErase", "0123456789Q\b\r", "012345678 ", false},
+        {"MaskedEraseLastColumn", "0123456789\bX\r", "**********", true},
+        {"MaskedEraseTwo", "0123456789\b\b\r", "********  ", true},
+    };
+    for (const Case& c : cases) {
+        ResetConsole();
+        InitTerminalGeometry();
+        MoveCursor(0, 0);
+        PutString(std::string(70, '>').c_str());
+        char buffer[84] = "";
+        ScriptKeys(c.keys);
+        int16_t count = EditLine(buffer, c.masked, 70);
+        TermScreen* screen = NewScreen();
+        FeedScreen(screen, ConsoleOutput());
+        EXPECT_EQ(ScreenRow(screen, 0), std::string(70, '>') + c.shown) << c.name;
+        EXPECT_EQ(ScreenRow(screen, 1), std::string(80, ' ')) << c.name;
+        std::string line(buffer);
+        EXPECT_EQ(int(line.size()), count) << c.name;
+        // The cursor stands where the next character will be echoed.
+        if (line.size() < 10) {
+            EXPECT_EQ(ScreenCursor(screen).col, 70 + int(line.size())) << c.name;
+        }
+        FreeScreen(screen);
+    }
+}
+
+TEST(LineEditor, EndOfInputKeepsWhatWasTyped) {
+    ResetConsole();
+    InitTerminalGeometry();
+    char buffer[84] = "template";
+    ScriptKeys("ab");
+    EXPECT_EQ(EditLine(buffer, false, 0), 2);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_TRUE(InputEnded);
+    ResetConsole();
+}
+
+}  // namespace
