@@ -94,7 +94,7 @@ void QuitCommand(bool secondTry) {
         QuitWithoutSaving = true;
         return;
     }
-    EndEditor(0);
+    EndEditor(0, false);
 }
 
 }  // namespace
@@ -108,9 +108,9 @@ uint16_t ReadNumber(const char* text) {
     return uint16_t(value);
 }
 
-void EndEditor(int code) {
+void EndEditor(int code, bool save) {
     // Going away with the change unsaved is a failure the caller can see.
-    if (!SaveFirst() && InputEnded) code = 1;
+    if (save && !SaveFirst()) code = 1;
     FileClose(UserFile);
     UserFile = -1;
     CloseHelpFile();

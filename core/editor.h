@@ -39,8 +39,10 @@ void DispatchCommand(unsigned char key);
 // wrapping; no sign, no blank skipped.
 uint16_t ReadNumber(const char* text);
 
-// Saves, closes the files, clears the bottom rows and ends the process.
-[[noreturn]] void EndEditor(int code);
+// Closes the files, clears the bottom rows and ends the process with code;
+// with save set, a changed record is saved first and a failed save ends
+// with 1.
+[[noreturn]] void EndEditor(int code, bool save);
 
 // Record-editing commands.
 void ChangeName();

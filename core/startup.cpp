@@ -98,7 +98,7 @@ void CommandLoop() {
     while (RunOneCommand()) {
     }
     // The terminal went away: keep what was changed and end as quit does.
-    EndEditor(0);
+    EndEditor(0, true);
 }
 
 int SysopMain(int argc, char** argv) {
