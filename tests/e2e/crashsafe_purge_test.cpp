@@ -1,0 +1,182 @@
+// A purge killed at each of its system calls in turn, with strace's fault
+// injection making the crash points exact: every time, the user file is
+// byte for byte the old file or the purged one, and a whole copy of the old
+// file is left as user.bbs or user.bak.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/harness/pty_runner.h"
+#include "tests/harness/scratch_dir.h"
+#include "tools/callerfile.h"
+
+namespace {
+
+const char* const Strace = "/usr/bin/strace";
+const int Killed = 128 + 9;
+
+struct Scratch {
+    std::string dir = MakeScratchDir();
+    ~Scratch() { RemoveTree(dir); }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+};
+
+std::string Join(const std::vector<UserRecord>& records) {
+    std::string bytes;
+    for (const UserRecord& r : records) bytes += std::string((const char*)&r, sizeof r);
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Marked callers below Extra go; a marked Extra stays, and so does a Sysop
+// with a flag bit other than the delete mark.
+std::vector<UserRecord> Callers() {
+    const char* old = "01 Jan 20  10:00:00";
+    return {MakeCaller("Ann Able", "Waco Tx", old),
+            MakeCaller("Bob Brown", "Waco Tx", old, Normal, 0, DeletedFlag),
+            MakeCaller("Cy Cook", "Waco Tx", old, Extra, 0, DeletedFlag),
+            MakeCaller("Dee Dell", "Waco Tx", old),
+            MakeCaller("Ed Evans", "Waco Tx", old, Twit, 0, DeletedFlag),
+            MakeCaller("Flo Ford", "Waco Tx", old, Sysop, 0, 0x0100)};
+}
+
+std::string Purged(const std::vector<UserRecord>& records, bool removed) {
+    std::vector<UserRecord> out;
+    for (UserRecord r : records) {
+        bool goes = (Word(r.Flags) & DeletedFlag) && SignedWord(r.Privilege) < Extra;
+        SetWord(r.Flags, 0);
+        if (goes == removed) out.push_back(r);
+    }
+    return Join(out);
+}
+
+class CrashSafePurge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access(Strace, X_OK) != 0) GTEST_SKIP() << "needs " << Strace << " for the crash points";
+        ASSERT_FALSE(scratch.dir.empty());
+        oldFile = Join(Callers());
+        purgedFile = Purged(Callers(), false);
+        removedFile = Purged(Callers(), true);
+    }
+
+    // The board as the purge finds it, with what an earlier purge left.
+    // Each name is removed first: a kill between the link and the rename
+    // leaves user.bbs and user.bak as one file, which writing one name
+    // would change under the other.
+    void Prepare() {
+        for (const char* name : {"user.bbs", "user.bak", "user.old", "user$$$$.$$$"})
+            unlink(scratch.Path(name).c_str());
+        WriteBytes(scratch.Path("user.bbs"), oldFile);
+        WriteBytes(scratch.Path("user.bak"), "an older backup");
+        WriteBytes(scratch.Path("user.old"), "older removed callers");
+        WriteBytes(scratch.Path("user$$$$.$$$"), "a temp file left by a failed purge");
+    }
+
+    // Runs the editor under strace with straceArgs, types "!" once the form
+    // is up, then "q" if it still runs. The exit status, as the harness
+    // gives it.
+    int RunPurge(const std::vector<std::string>& straceArgs) {
+        Prepare();
+        std::vector<std::string> args = straceArgs;
+        args.push_back(SYSOP_BINARY);
+        args.push_back("user.bbs");
+        PtySession session;
+        // A sanitizer build's leak check refuses to run under a tracer and
+        // would turn a clean quit into a failure.
+        if (!PtyStart(&session, Strace, args, scratch.dir, {"ASAN_OPTIONS=detect_leaks=0"}))
+            return -2;
+        PtySettle(&session, 100, 3000);
+        PtyType(&session, "!");
+        PtySettle(&session, 100, 3000);
+        if (!session.slaveClosed) PtyType(&session, "q");
+        return PtyWaitExit(&session, 5000);
+    }
+
+    std::string File(const char* name) { return ReadFileBytes(scratch.Path(name)); }
+
+    Scratch scratch;
+    std::string oldFile, purgedFile, removedFile;
+};
+
+// Each system call of the purge by name, and the invocation numbers (from
+// the start of the process) that fall inside the purge: from the read of
+// "!" to the next wait for a key.
+std::map<std::string, std::pair<int, int>> PurgeCalls(const std::string& log) {
+    std::map<std::string, int> before, within;
+    std::istringstream lines(log);
+    std::string line;
+    int phase = 0;  // 0 before the purge, 1 in it, 2 after
+    while (std::getline(lines, line)) {
+        // "pid  name(arguments) = result"; the pid is padded with blanks.
+        size_t start = line.find_first_not_of("0123456789");
+        if (start == std::string::npos) continue;
+        start = line.find_first_not_of(' ', start);
+        if (start == std::string::npos) continue;
+        std::string call = line.substr(start);
+        size_t paren = call.find('(');
+        if (call.compare(0, 3, "---") == 0 || call.compare(0, 3, "+++") == 0 || paren == std::string::npos)
+            continue;
+        std::string name = call.substr(0, paren);
+        if (phase == 1 && name == "poll") phase = 2;
+        if (phase == 0) ++before[name];
+        if (phase == 1) ++within[name];
+        if (phase == 0 && call.compare(0, 13, "read(0, \"!\", ") == 0) phase = 1;
+    }
+    std::map<std::string, std::pair<int, int>> calls;
+    for (const auto& [name, n] : within) calls[name] = {before[name] + 1, before[name] + n};
+    return calls;
+}
+
+TEST_F(CrashSafePurge, KilledAtEverySystemCallLosesNothing) {
+    // A run without a fault, traced in full, finds the purge's calls.
+    std::string log = scratch.dir + ".log";
+    int status = RunPurge({"-f", "-o", log});
+    std::string trace = ReadFileBytes(log);
+    std::remove(log.c_str());
+    if (trace.find("read(0, \"!\"") == std::string::npos)
+        GTEST_SKIP() << "strace could not trace the editor here (ptrace refused?)";
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(File("user.bbs"), purgedFile);
+    ASSERT_EQ(File("user.old"), removedFile);
+    ASSERT_EQ(File("user.bak"), oldFile);
+    EXPECT_NE(access(scratch.Path("user$$$$.$$$").c_str(), F_OK), 0) << "the temp file is left";
+
+    std::map<std::string, std::pair<int, int>> calls = PurgeCalls(trace);
+    ASSERT_GT(calls.count("rename") + calls.count("renameat") + calls.count("renameat2"), 0u)
+        << "no rename seen in the purge:\n" << trace;
+    int runs = 0, leftOld = 0, leftPurged = 0;
+    for (const auto& [name, range] : calls) {
+        for (int n = range.first; n <= range.second; ++n) {
+            SCOPED_TRACE("killed on entry to " + name + " call " + std::to_string(n));
+            int status = RunPurge({"-f", "-o", "/dev/null", "-e", "trace=" + name, "-e",
+                                   "inject=" + name + ":signal=SIGKILL:when=" + std::to_string(n)});
+            ++runs;
+            EXPECT_EQ(status, Killed) << "the crash point was not met";
+            std::string user = File("user.bbs"), backup = File("user.bak");
+            bool isOld = user == oldFile, isPurged = user == purgedFile;
+            EXPECT_TRUE(isOld || isPurged) << "user.bbs holds " << user.size() << " bytes";
+            EXPECT_TRUE(user == oldFile || backup == oldFile)
+                << "no whole copy of the old file: user.bbs " << user.size() << " bytes, user.bak "
+                << backup.size();
+            leftOld += isOld;
+            leftPurged += isPurged;
+        }
+    }
+    // The kills must have fallen on both sides of the swap.
+    EXPECT_GT(leftOld, 0);
+    EXPECT_GT(leftPurged, 0);
+    RecordProperty("crash_points", runs);
+}
+
+}  // namespace

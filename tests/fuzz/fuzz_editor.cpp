@@ -1,0 +1,153 @@
+// Fuzz target: the editor's command loop on a caller file, a help file and
+// keys all taken from the input, through the scripted console. Every run
+// must end (the keys run out, the input ends, the editor ends) without a
+// sanitizer report, and no control byte from the files may reach the screen.
+//
+// Input layout:
+//   byte 0   whole records in the caller file, modulo 7
+//   byte 1   stray bytes after them, modulo 180
+//   byte 2-3 help file length, low byte first, modulo 4097
+//   byte 4   bits 0-3: the help bytes are written that many times more
+//            (16 copies of a long help text pass the 32768-byte buffer);
+//            bit 4: no help file; bits 5-7: the clock's step per reading
+//   then the caller file's bytes, the help file's bytes, and the keys. Input
+//   that runs short is padded with zeros. A key byte 0xFF starts a new burst
+//   of typing: keys after it reach the editor only once it waits for a key.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "screen/help.h"
+#include "screen/terminal.h"
+#include "system/files.h"
+#include "tests/support/editor_run.h"
+#include "tests/support/scripted_console.h"
+#include "userfile/record.h"
+
+namespace {
+
+std::string Dir;
+
+void RemoveFiles() {
+    const char* names[] = {"user.bbs", "user.old", "user.bak", "user$$$$.$$$", "sysop.hlp"};
+    for (const char* name : names) unlink((Dir + "/" + name).c_str());
+}
+
+void RemoveDir() {
+    RemoveFiles();
+    rmdir(Dir.c_str());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) abort();
+    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) abort();
+    close(fd);
+}
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+    std::string Take(size_t n) {
+        std::string out(n, '\0');
+        for (size_t i = 0; i < n && at < size; ++i) out[i] = char(data[at++]);
+        return out;
+    }
+    int Byte() { return at < size ? data[at++] : 0; }
+};
+
+// A byte below 32 or 127 that is neither part of the editor's own cursor
+// and erase sequences, nor CR, LF, BS or BEL, nor a key that was typed
+// (the help prompt echoes its key as typed; a cursor key echoes as 0).
+bool SendsStrayControl(const std::string& out, const std::string& keys) {
+    bool typed[256] = {};
+    for (unsigned char k : keys) typed[k] = true;
+    if (typed[27]) typed[0] = true;
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = (unsigned char)out[i];
+        if (c == 27) {
+            if (out.compare(i, 4, "\033[0K") == 0) {
+                i += 3;
+                continue;
+            }
+            size_t j = i + 1;
+            if (j < out.size() && out[j] == '[') {
+                size_t k = j + 1;
+                while (k < out.size() && ((out[k] >= '0' && out[k] <= '9') || out[k] == ';')) ++k;
+                if (k < out.size() && out[k] == 'f') {
+                    i = k;
+                    continue;
+                }
+            }
+        }
+        if ((c >= 32 && c != 127) || c == 13 || c == 10 || c == 8 || c == 7) continue;
+        if (typed[c]) continue;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (Dir.empty()) {
+        char pattern[] = "/tmp/sysop-fuzz-XXXXXX";
+        if (!mkdtemp(pattern)) abort();
+        Dir = pattern;
+        atexit(RemoveDir);
+    }
+    RemoveFiles();
+
+    Reader in{data, size, 0};
+    unsigned records = unsigned(in.Byte()) % 7;
+    unsigned stray = unsigned(in.Byte()) % 180;
+    unsigned helpLength = unsigned(in.Byte());
+    helpLength = (helpLength | unsigned(in.Byte()) << 8) % 4097;
+    unsigned options = unsigned(in.Byte());
+    std::string user = in.Take(records * RecordSize + stray);
+    std::string helpPiece = in.Take(helpLength);
+    std::string help;
+    for (unsigned i = 0; i <= (options & 15); ++i) help += helpPiece;
+    bool noHelp = options & 16;
+    static const uint64_t steps[8] = {0, 0, 1, 5, 20, 33, 34, 1000};
+    uint64_t step = steps[options >> 5];
+
+    std::string userPath = Dir + "/user.bbs", helpPath = Dir + "/sysop.hlp";
+    WriteFile(userPath, user);
+    if (!noHelp) WriteFile(helpPath, help);
+
+    InstalledHelpPath = "";
+    ResetConsole();
+    SetElapsedMillis(0, step);
+    std::string keys, burst;
+    while (in.at < in.size) {
+        int c = in.Byte();
+        if (c == 0xFF) {
+            ScriptKeys(burst);
+            burst.clear();
+            continue;
+        }
+        burst += char(c);
+        keys += char(c);
+    }
+    ScriptKeys(burst);
+
+    RunEditor(userPath, noHelp ? "" : helpPath);
+    // The real process would end here; this one runs again, so give back
+    // what the editor left open.
+    if (HelpFile >= 0) CloseHelpFile();
+    if (UserFile >= 0) FileClose(UserFile);
+    UserFile = -1;
+
+    if (SendsStrayControl(ConsoleOutput(), keys)) {
+        fprintf(stderr, "a control byte from a file reached the screen\n");
+        abort();
+    }
+    return 0;
+}
