@@ -99,6 +99,8 @@ void QuitCommand(bool secondTry) {
 
 }  // namespace
 
+void ResetCommands() { QuitWithoutSaving = false; }
+
 uint16_t ReadNumber(const char* text) {
     unsigned value = 0;
     for (; *text >= '0' && *text <= '9'; ++text) {

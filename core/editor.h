@@ -35,6 +35,9 @@ bool RunOneCommand();
 
 void DispatchCommand(unsigned char key);
 
+// Forgets what one run of the editor left in the commands' own state.
+void ResetCommands();
+
 // Leading decimal digits as a number, stopping at 65535 rather than
 // wrapping; no sign, no blank skipped.
 uint16_t ReadNumber(const char* text);

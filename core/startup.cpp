@@ -61,6 +61,7 @@ bool StartEditor(const std::string& userPath, const std::string& helpPath) {
     UserFilePath = userPath;
     std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
     AnswerBuffer[0] = 0;
+    ResetCommands();
     OpenHelpFile(helpPath.c_str(), InstalledHelpPath);
     InitTerminalGeometry();
     MoveCursor(TerminalGeometry.BottomRow, 0);
