@@ -142,9 +142,11 @@ int FileTruncate(int handle, int64_t length) {
 void FileStartWriteback(int handle) { sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 int FileSync(int handle) {
+    // The data and what is needed to find it (the size, the blocks); the
+    // times of the file can wait.
     int rc;
     do {
-        rc = fsync(handle);
+        rc = fdatasync(handle);
     } while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : -1;
 }
@@ -155,9 +157,12 @@ int SyncDirectoryOf(const char* name) {
     dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
-    int rc = FileSync(fd);
+    int rc;
+    do {
+        rc = fsync(fd);
+    } while (rc != 0 && errno == EINTR);
     close(fd);
-    return rc;
+    return rc == 0 ? 0 : -1;
 }
 
 std::string ResolvedPath(const char* name) {

@@ -41,7 +41,7 @@ int FileTruncate(int handle, int64_t length);
 // later FileSync has less left to wait for.
 void FileStartWriteback(int handle);
 
-// Forces the file's data to the disk; 0 or -1.
+// Forces the file's data, and its size, to the disk; 0 or -1.
 int FileSync(int handle);
 
 // Replaces newName by oldName in one atomic step (the other half of the
