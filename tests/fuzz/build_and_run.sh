@@ -26,5 +26,12 @@ corpus=$(mktemp -d /tmp/sysop-fuzz-corpus.XXXXXX)
 trap 'rm -rf "$corpus"' EXIT
 cp tests/fuzz/corpus/* "$corpus"/
 
-"$out/fuzz_editor" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
-    -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" "$corpus"
+# The fuzzer's running log is long; keep it in a file and show its end.
+log=$out/fuzz.log
+if ! "$out/fuzz_editor" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+    -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" "$corpus" >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "fuzzer found a fault; its input is in $out/ (log: $log)" >&2
+    exit 1
+fi
+grep -E '^(Done|stat::)' "$log"
