@@ -138,12 +138,16 @@ int main(int argc, char** argv) {
     if (Run("'" + gen + "' bench " + std::to_string(Records) + " '" + Master + "'") != 0) return 1;
     std::string file = Work + "/user.bbs";
 
-    std::vector<double> dd, cat, find, mark, purge;
+    std::vector<double> dd, cat, flushed, find, mark, purge;
     size_t findBytes = 0, markBytes = 0, purgeBytes = 0;
     for (int round = 0; round < rounds; ++round) {
         FreshCopy();
         dd.push_back(TimeCommand("dd if='" + file + "' of=/dev/null bs=180 2>/dev/null"));
         cat.push_back(TimeCommand("cat '" + file + "' >/dev/null"));
+        // The least a crash-safe rewrite of the file can cost: copy it and
+        // flush the copy to the disk.
+        flushed.push_back(TimeCommand("dd if='" + file + "' of='" + Work +
+                                      "/copy.bbs' bs=128k conv=fdatasync 2>/dev/null"));
         WalkResult f = TimeWalk("fNobody", "\r", "Cant Find It");
         find.push_back(f.Seconds);
         findBytes = std::max(findBytes, f.Bytes);
@@ -172,13 +176,16 @@ int main(int argc, char** argv) {
 
     double ddm = Median(dd), catm = Median(cat);
     std::printf("%d records, %d rounds, medians\n", Records, rounds);
-    std::printf("%-26s %10s %10s %12s %8s\n", "", "seconds", "x dd", "tty bytes", "target");
-    std::printf("%-26s %10.4f %10.2f %12s %8s\n", "dd bs=180", ddm, 1.0, "", "");
-    std::printf("%-26s %10.4f %10.2f %12s %8s\n", "cat", catm, catm / ddm, "", "");
+    std::printf("%-28s %10s %10s %12s %8s\n", "", "seconds", "x dd", "tty bytes", "target");
+    std::printf("%-28s %10.4f %10.2f %12s %8s\n", "dd bs=180", ddm, 1.0, "", "");
+    std::printf("%-28s %10.4f %10.2f %12s %8s\n", "cat", catm, catm / ddm, "", "");
+    double flushm = Median(flushed);
+    std::printf("%-28s %10.4f %10.2f %12s %8s\n", "copy + flush (dd fdatasync)", flushm,
+                flushm / ddm, "", "");
     auto row = [&](const char* name, const std::vector<double>& v, size_t bytes) {
         double m = Median(v);
         bool ok = m <= 0.75 * ddm && bytes <= 65536;
-        std::printf("%-26s %10.4f %10.2f %12zu %8s\n", name, m, m / ddm, bytes, ok ? "met" : "MISSED");
+        std::printf("%-28s %10.4f %10.2f %12zu %8s\n", name, m, m / ddm, bytes, ok ? "met" : "MISSED");
         return ok;
     };
     bool all = row("find, no match", find, findBytes);
