@@ -34,7 +34,10 @@ void FlushRun(uint16_t days, unsigned* count, unsigned* failed) {
     static UserRecord fresh[RunRecords];
     int64_t offset = int64_t(RunFirst - 1) * RecordSize;
     unsigned got = FileReadAt(UserFile, fresh, RunCount * RecordSize, offset) / RecordSize;
-    if (got < RunCount) RunCount = got;  // the file was cut short meanwhile
+    if (got < RunCount) {  // the file was cut short meanwhile: those are gone
+        *failed += RunCount - got;
+        RunCount = got;
+    }
     for (unsigned i = 0; i < RunCount; ++i) {
         if (std::memcmp(&fresh[i], &RunBefore[i], RecordSize) == 0) continue;
         bool wasMarked, nowMarked;

@@ -126,6 +126,12 @@ void PurgeDeleted(const std::string& openedPath) {
     // so neither may be the user file under another name; the backup name
     // is only unlinked, which leaves a second link to the user file whole.
     bool clash = names.Backup == userPath || ResolvedPath(names.Backup.c_str()) == userPath;
+    // A file named like a temporary file is another file's purge in the
+    // making, which that file's next purge would cut to nothing.
+    const std::string tempEnding = "$$$$.$$$";
+    clash = clash || (userPath.size() >= tempEnding.size() &&
+                      userPath.compare(userPath.size() - tempEnding.size(), tempEnding.size(),
+                                       tempEnding) == 0);
     const std::string* truncated[] = {&names.Temp, &names.Old};
     for (const std::string* helper : truncated)
         clash = clash || *helper == userPath || ResolvedPath(helper->c_str()) == userPath ||

@@ -1,0 +1,284 @@
+// Finding a caller by part of the name: the loose comparison, and the walk
+// that wraps past the end, stops on Esc and never takes more than one pass.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/editor.h"
+#include "input/field.h"
+#include "screen/help.h"
+#include "screen/terminal.h"
+#include "system/files.h"
+#include "tests/harness/scratch_dir.h"
+#include "tests/support/editor_run.h"
+#include "tests/support/scripted_console.h"
+#include "tools/callerfile.h"
+#include "userfile/find.h"
+#include "userfile/record.h"
+
+namespace {
+
+// Every status line message in the output, in the order they were drawn.
+std::vector<std::string> StatusMessages(const std::string& output) {
+    const std::string lead = "\033[2;11f ";
+    const std::string tail = " " + std::string(29, '-');
+    std::vector<std::string> messages;
+    for (size_t at = output.find(lead); at != std::string::npos; at = output.find(lead, at)) {
+        at += lead.size();
+        size_t end = output.find(tail, at);
+        if (end == std::string::npos) break;
+        messages.push_back(output.substr(at, end - at));
+    }
+    return messages;
+}
+
+std::string LastStatus() {
+    std::vector<std::string> all = StatusMessages(ConsoleOutput());
+    return all.empty() ? "" : all.back();
+}
+
+bool SameBytes(const UserRecord& a, const UserRecord& b) { return std::memcmp(&a, &b, RecordSize) == 0; }
+
+// --- NameMatches --------------------------------------------------------
+
+UserRecord Named(const char* name) {
+    UserRecord r = BlankCaller();
+    SET_TEXT(r, Name, name);
+    return r;
+}
+
+TEST(NameMatches, LooseComparison) {
+    struct Case {
+        const char* label;
+        const char* text;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"part of the last name", "smith", "John Smith", true},
+        {"at the start of the name", "smith", "SMITHERS", true},
+        {"at the end of the name", "ers", "SMITHERS", true},
+        {"case of the text ignored", "JOHN SMITH", "john smith", true},
+        {"whole name", "John Smith", "John Smith", true},
+        {"question mark is any letter", "j?n", "Jan Brown", true},
+        {"question mark again", "j?n", "Jon Smith", true},
+        {"question mark needs a letter between", "j?n", "Jn Smith", false},
+        {"question mark against the terminator", "Smith?", "John Smith", true},
+        {"trailing blank against the terminator", "Smith ", "John Smith", true},
+        {"blank inside the text", "n s", "John Smith", true},
+        {"blank is not a letter", "John Smith", "John", false},
+        {"text longer than the name", "Smithson", "Smith", false},
+        {"no such letters", "xyz", "John Smith", false},
+        {"restart after a partial match", "aab", "aaab", true},
+        {"0x5B and 0x7B count as equal", "[x", "{X", true},
+        {"0x5B and 0x7B the other way", "{", "a[", true},
+        {"bit 7 ignored", "\xC1", "BAD", true},
+        {"digits differ", "1", "2", false},
+        {"empty name never matches", "?", "", false},
+        {"empty name, blank text", " ", "", false},
+    };
+    for (const Case& c : cases) {
+        UserRecord r = Named(c.name);
+        EXPECT_EQ(NameMatches(c.text, r.Name, sizeof r.Name), c.matches) << c.label;
+    }
+}
+
+TEST(NameMatches, NameWhoseFirstByteIsZeroNeverMatches) {
+    UserRecord r = BlankCaller();
+    std::memcpy(r.Name, "\0Smith", 6);
+    for (const char* text : {"Smith", "?", " ", "mi"})
+        EXPECT_FALSE(NameMatches(text, r.Name, sizeof r.Name)) << text;
+}
+
+TEST(NameMatches, BytesPastTheFieldCountAsItsTerminator) {
+    // A name that fills the whole field, with no zero of its own: the
+    // comparison must not go on into the city behind it.
+    UserRecord r = BlankCaller();
+    std::memset(r.Name, 'a', sizeof r.Name);
+    r.Name[sizeof r.Name - 1] = 'z';
+    SET_TEXT(r, City, "Quebec");
+    EXPECT_TRUE(NameMatches("z", r.Name, sizeof r.Name));
+    EXPECT_TRUE(NameMatches("z ", r.Name, sizeof r.Name));
+    EXPECT_TRUE(NameMatches("z???", r.Name, sizeof r.Name));
+    EXPECT_FALSE(NameMatches("z Q", r.Name, sizeof r.Name));
+    EXPECT_FALSE(NameMatches("zQ", r.Name, sizeof r.Name));
+
+    // The same on a buffer of exactly the field's size, so a read past it
+    // is caught by the address sanitizer as well.
+    std::vector<char> exact = {'a', 'b', 'c'};
+    EXPECT_TRUE(NameMatches("bc ", exact.data(), exact.size()));
+    EXPECT_FALSE(NameMatches("bcd", exact.data(), exact.size()));
+    EXPECT_FALSE(NameMatches("c?d", exact.data(), exact.size()));
+}
+
+// --- FindByName -----------------------------------------------------------
+
+class FindByNameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstalledHelpPath = "";
+        ResetConsole();
+        SetElapsedMillis(0, 1000);  // every progress message is drawn
+        InitTerminalGeometry();
+        Dir = MakeScratchDir();
+        ASSERT_FALSE(Dir.empty());
+        Path = Dir + "/user.bbs";
+        Callers = {
+            MakeCaller("Alice Brown", "Troy, NY", "01 Dec 26  10:00:00"),
+            MakeCaller("John Smith", "Reno, NV", "02 Dec 26  10:00:00"),
+            MakeCaller("Carol Jones", "Ames, IA", "03 Dec 26  10:00:00"),
+            MakeCaller("Smithers Ltd", "Erie, PA", "04 Dec 26  10:00:00"),
+            MakeCaller("Dave Smith", "Waco, TX", "05 Dec 26  10:00:00"),
+        };
+    }
+    void TearDown() override {
+        CloseFile();
+        RemoveTree(Dir);
+        SetElapsedMillis(0, 0);
+    }
+
+    // Opens the file as the editor would and stands on record n.
+    void OpenOn(uint16_t n) {
+        ASSERT_TRUE(WriteCallerFile(Path, Callers));
+        UserFile = FileOpen(Path.c_str(), OpenReadWrite);
+        ASSERT_GE(UserFile, 0);
+        CurrentRecord = n;
+        RecordDirty = false;
+        if (!ReadRecord(n)) NewRecord();
+    }
+
+    void CloseFile() {
+        FileClose(UserFile);
+        UserFile = -1;
+    }
+
+    std::string Dir, Path;
+    std::vector<UserRecord> Callers;
+};
+
+TEST_F(FindByNameTest, StopsOnTheFirstMatchAfterTheCurrentRecord) {
+    struct Case {
+        const char* label;
+        uint16_t start;
+        const char* text;
+        uint16_t found;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"next record", 1, "smith", 2, {"Searching Recd #2", "Found It"}},
+        {"skips the start's own match", 2, "smith", 4,
+         {"Searching Recd #3", "Searching Recd #4", "Found It"}},
+        {"wraps past the end", 5, "smith", 2,
+         {"Searching Recd #1", "Searching Recd #2", "Found It"}},
+        {"wildcard, wraps", 4, "c?rol", 3,
+         {"Searching Recd #5", "Searching Recd #1", "Searching Recd #2", "Searching Recd #3",
+          "Found It"}},
+    };
+    for (const Case& c : cases) {
+        OpenOn(c.start);
+        ClearConsoleOutput();
+        FindByName(c.text);
+        EXPECT_EQ(CurrentRecord, c.found) << c.label;
+        EXPECT_TRUE(SameBytes(RecordBuffer, Callers[c.found - 1])) << c.label;
+        EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages) << c.label;
+        EXPECT_FALSE(RecordDirty) << c.label;
+        CloseFile();
+    }
+}
+
+TEST_F(FindByNameTest, OnlyMatchIsTheCurrentRecord) {
+    OpenOn(3);
+    // The buffer is read again from the file when the walk comes back.
+    SET_TEXT(RecordBuffer, Name, "Scribbled");
+    FindByName("carol");
+    EXPECT_EQ(CurrentRecord, 3);
+    EXPECT_TRUE(SameBytes(RecordBuffer, Callers[2]));
+    std::vector<std::string> expected = {"Searching Recd #4", "Searching Recd #5",
+                                         "Searching Recd #1", "Searching Recd #2", "Cant Find It"};
+    EXPECT_EQ(StatusMessages(ConsoleOutput()), expected);
+}
+
+TEST_F(FindByNameTest, FromAnUnwrittenNewRecordEndsAfterOnePass) {
+    OpenOn(6);  // one past the last record
+    FindByName("nobody");
+    std::vector<std::string> expected = {"Searching Recd #1", "Searching Recd #2",
+                                         "Searching Recd #3", "Searching Recd #4",
+                                         "Searching Recd #5", "Cant Find It"};
+    EXPECT_EQ(StatusMessages(ConsoleOutput()), expected);
+    // It ends on the last record read, and the buffer holds that record.
+    EXPECT_EQ(CurrentRecord, 5);
+    EXPECT_TRUE(SameBytes(RecordBuffer, Callers[4]));
+
+    CloseFile();
+    OpenOn(6);
+    ClearConsoleOutput();
+    FindByName("jones");
+    EXPECT_EQ(CurrentRecord, 3);
+    EXPECT_EQ(LastStatus(), "Found It");
+}
+
+TEST_F(FindByNameTest, EmptyFileReadsNothing) {
+    Callers.clear();
+    OpenOn(1);
+    UserRecord before = RecordBuffer;
+    FindByName("a");
+    EXPECT_EQ(CurrentRecord, 1);
+    EXPECT_TRUE(SameBytes(RecordBuffer, before));
+    std::vector<std::string> expected = {"Cant Find It"};
+    EXPECT_EQ(StatusMessages(ConsoleOutput()), expected);
+}
+
+TEST_F(FindByNameTest, EscStopsOnTheRecordReadLast) {
+    // Record 2 matches, but Esc is seen before it is compared.
+    ASSERT_TRUE(WriteCallerFile(Path, Callers));
+    ScriptKeys("fsmith\r\033");
+    ScriptPause();
+    EXPECT_EQ(RunEditor(Path), 0);
+    EXPECT_EQ(CurrentRecord, 2);
+    std::vector<std::string> messages = StatusMessages(ConsoleOutput());
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], "Find Someone");
+    EXPECT_EQ(messages.back(), "Cant Find It");
+}
+
+TEST_F(FindByNameTest, OtherKeyDuringTheSearchIsSwallowed) {
+    // A "d" typed ahead of the search is polled away; were it left for the
+    // command loop it would mark the found record deleted.
+    ASSERT_TRUE(WriteCallerFile(Path, Callers));
+    ScriptKeys("fjones\rd");
+    EXPECT_EQ(RunEditor(Path), 0);
+    EXPECT_EQ(CurrentRecord, 3);
+    EXPECT_EQ(KeysLeft(), 0u);
+    std::vector<UserRecord> after = ReadCallerFile(Path);
+    ASSERT_EQ(after.size(), 5u);
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_TRUE(SameBytes(after[i], Callers[i])) << "record " << i + 1;
+    EXPECT_EQ(LastStatus(), "Found It");
+}
+
+TEST_F(FindByNameTest, FindCommandSavesFirstAndKeepsTheText) {
+    ASSERT_TRUE(WriteCallerFile(Path, Callers));
+    // A changed city on record 1 reaches the file before the search reads
+    // record 2.
+    ScriptKeys("cBoise, ID\rfsmith\r");
+    EXPECT_EQ(RunEditor(Path), 0);
+    EXPECT_EQ(CurrentRecord, 2);
+    EXPECT_STREQ(AnswerBuffer, "smith");
+    std::vector<std::string> messages = StatusMessages(ConsoleOutput());
+    ASSERT_GE(messages.size(), 4u);
+    std::vector<std::string> tail(messages.end() - 4, messages.end());
+    std::vector<std::string> expected = {"Saving First", "Find Someone", "Searching Recd #2",
+                                         "Found It"};
+    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(std::string(ReadCallerFile(Path)[0].City).substr(0, 5), "Boise");
+}
+
+TEST_F(FindByNameTest, EmptyAnswerDoesNotSearch) {
+    ASSERT_TRUE(WriteCallerFile(Path, Callers));
+    ScriptKeys("f\r");
+    EXPECT_EQ(RunEditor(Path), 0);
+    EXPECT_EQ(CurrentRecord, 1);
+    EXPECT_EQ(LastStatus(), "Find Someone");
+}
+
+}  // namespace
