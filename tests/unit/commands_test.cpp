@@ -22,6 +22,7 @@
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/status.h"
 #include "tools/callerfile.h"
 #include "userfile/record.h"
 
@@ -29,19 +30,6 @@ namespace {
 
 const char* const Banner = "Zarn's Sysop Utility 10 July 84";
 const char* const SaveStamp = "22 Dec 26  10:30:00";  // the fixed clock
-
-std::vector<std::string> StatusMessages(const std::string& output) {
-    const std::string start = "\033[2;11f ";
-    const std::string end = " " + std::string(29, '-');
-    std::vector<std::string> messages;
-    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
-        size_t from = at + start.size();
-        size_t to = output.find(end, from);
-        if (to == std::string::npos) break;
-        messages.push_back(output.substr(from, to - from));
-    }
-    return messages;
-}
 
 std::vector<std::string> AfterBanner(std::vector<std::string> messages) {
     messages.insert(messages.begin(), Banner);

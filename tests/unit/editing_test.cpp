@@ -14,23 +14,11 @@
 #include "tests/harness/scratch_dir.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/status.h"
 #include "tools/callerfile.h"
 #include "userfile/record.h"
 
 namespace {
-
-std::vector<std::string> StatusMessages(const std::string& output) {
-    const std::string start = "\033[2;11f ";
-    const std::string end = " " + std::string(29, '-');
-    std::vector<std::string> messages;
-    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
-        size_t from = at + start.size();
-        size_t to = output.find(end, from);
-        if (to == std::string::npos) break;
-        messages.push_back(output.substr(from, to - from));
-    }
-    return messages;
-}
 
 UserRecord Sample() {
     UserRecord r = MakeCaller("Old Name", "Old Town", "05 Mar 84  09:07:03", Extra, 200);

@@ -12,22 +12,9 @@
 #include "screen/terminal.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/status.h"
 
 namespace {
-
-// The messages shown on the status line, in order.
-std::vector<std::string> StatusMessages(const std::string& output) {
-    const std::string start = "\033[2;11f ";
-    const std::string end = " " + std::string(29, '-');
-    std::vector<std::string> messages;
-    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
-        size_t from = at + start.size();
-        size_t to = output.find(end, from);
-        if (to == std::string::npos) break;
-        messages.push_back(output.substr(from, to - from));
-    }
-    return messages;
-}
 
 struct Limits {
     int16_t minWords, maxWords, maxLength;

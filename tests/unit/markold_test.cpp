@@ -12,32 +12,13 @@
 #include "tests/harness/scratch_dir.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/status.h"
 #include "tools/callerfile.h"
 #include "userfile/markold.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
 
 namespace {
-
-std::vector<std::string> StatusMessages(const std::string& output) {
-    const std::string lead = "\033[2;11f ";
-    const std::string tail = " " + std::string(29, '-');
-    std::vector<std::string> messages;
-    for (size_t at = output.find(lead); at != std::string::npos; at = output.find(lead, at)) {
-        at += lead.size();
-        size_t end = output.find(tail, at);
-        if (end == std::string::npos) break;
-        messages.push_back(output.substr(at, end - at));
-    }
-    return messages;
-}
-
-std::string LastStatus() {
-    std::vector<std::string> all = StatusMessages(ConsoleOutput());
-    return all.empty() ? "" : all.back();
-}
-
-bool SameBytes(const UserRecord& a, const UserRecord& b) { return std::memcmp(&a, &b, RecordSize) == 0; }
 
 // Today is 22 Dec 2026 (the scripted clock's default).
 const char* const Days31 = "21 Nov 26  23:59:59";

@@ -14,25 +14,11 @@
 #include "tests/harness/scratch_dir.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/status.h"
 #include "tools/callerfile.h"
 #include "userfile/record.h"
 
 namespace {
-
-std::vector<std::string> StatusMessages(const std::string& output) {
-    const std::string lead = "\033[2;11f ";
-    const std::string tail = " " + std::string(29, '-');
-    std::vector<std::string> messages;
-    for (size_t at = output.find(lead); at != std::string::npos; at = output.find(lead, at)) {
-        at += lead.size();
-        size_t end = output.find(tail, at);
-        if (end == std::string::npos) break;
-        messages.push_back(output.substr(at, end - at));
-    }
-    return messages;
-}
-
-bool SameBytes(const UserRecord& a, const UserRecord& b) { return std::memcmp(&a, &b, RecordSize) == 0; }
 
 class NextMarkedTest : public ::testing::Test {
 protected:

@@ -22,21 +22,12 @@
 #include "tests/harness/scratch_dir.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/status.h"
 #include "tools/callerfile.h"
 #include "userfile/purge.h"
 #include "userfile/record.h"
 
 namespace {
-
-std::string LastStatus() {
-    const std::string lead = "\033[2;11f ";
-    const std::string& out = ConsoleOutput();
-    size_t at = out.rfind(lead);
-    if (at == std::string::npos) return "";
-    at += lead.size();
-    size_t end = out.find(" " + std::string(29, '-'), at);
-    return end == std::string::npos ? "" : out.substr(at, end - at);
-}
 
 std::string Bytes(const std::vector<UserRecord>& records) {
     return std::string((const char*)records.data(), records.size() * RecordSize);
@@ -46,8 +37,6 @@ UserRecord Unmarked(UserRecord r) {
     SetWord(r.Flags, 0);
     return r;
 }
-
-bool SameBytes(const UserRecord& a, const UserRecord& b) { return std::memcmp(&a, &b, RecordSize) == 0; }
 
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;
