@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
@@ -117,17 +118,6 @@ void ExpectStampedBetween(const char* stamp, time_t before, time_t after) {
     ASSERT_NE(at, -1) << "not a stamp: \"" << text << "\"";
     EXPECT_GE(at, before - 60) << text;
     EXPECT_LE(at, after + 60) << text;
-}
-
-bool StartOn(PtySession* s, const std::string& dir, const std::vector<std::string>& args = {}) {
-    if (!PtyStart(s, SYSOP_BINARY, args, dir)) return false;
-    return PtySettle(s, 150);
-}
-
-// Types keys and waits for the screen to settle.
-void Keys(PtySession* s, const std::string& keys) {
-    ASSERT_TRUE(PtyType(s, keys));
-    ASSERT_TRUE(PtySettle(s, 100));
 }
 
 struct MoveStep {

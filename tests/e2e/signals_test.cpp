@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
@@ -70,16 +71,6 @@ void ExpectCookedModes(const PtySession& s) {
     EXPECT_NE(modes.c_lflag & ISIG, 0u);
     EXPECT_NE(modes.c_iflag & ICRNL, 0u);
     EXPECT_NE(modes.c_oflag & OPOST, 0u);
-}
-
-bool StartOn(PtySession* s, const std::string& dir, const std::vector<std::string>& args = {}) {
-    if (!PtyStart(s, SYSOP_BINARY, args, dir)) return false;
-    return PtySettle(s, 150);
-}
-
-void Keys(PtySession* s, const std::string& keys) {
-    ASSERT_TRUE(PtyType(s, keys));
-    ASSERT_TRUE(PtySettle(s, 100));
 }
 
 struct WayOut {

@@ -1,0 +1,26 @@
+// Starting the built editor under the pseudo-terminal and typing at it,
+// shared by the end-to-end tests.
+#ifndef SYSOP_TESTS_E2E_EDITOR_SESSION_H
+#define SYSOP_TESTS_E2E_EDITOR_SESSION_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/harness/pty_runner.h"
+
+// Starts sysop in dir and waits for its first screen.
+inline bool StartOn(PtySession* s, const std::string& dir,
+                    const std::vector<std::string>& args = {}) {
+    if (!PtyStart(s, SYSOP_BINARY, args, dir)) return false;
+    return PtySettle(s, 150);
+}
+
+// Types keys and waits for the screen to settle.
+inline void Keys(PtySession* s, const std::string& keys) {
+    ASSERT_TRUE(PtyType(s, keys));
+    ASSERT_TRUE(PtySettle(s, 100));
+}
+
+#endif
