@@ -60,7 +60,7 @@ int ShowMoney(int16_t amount) {
     unsigned dollars = unsigned(cents / 100), rest = unsigned(cents % 100);
     char digits[12];
     FormatString(digits, sizeof digits, "$%u.", dollars);
-    PrintFormatted("$%u.", dollars);
+    PrintFormatted("%s", digits);
     columns += int(std::strlen(digits));
     if (rest < 10) {
         PutChar('0');
