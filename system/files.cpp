@@ -141,15 +141,18 @@ int FileTruncate(int handle, int64_t length) {
 
 void FileStartWriteback(int handle) { sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
-int FileSync(int handle) {
-    // The data and what is needed to find it (the size, the blocks); the
-    // times of the file can wait.
+// Runs sync on handle until it is not interrupted; 0 or -1.
+static int SyncRetried(int (*sync)(int), int handle) {
     int rc;
     do {
-        rc = fdatasync(handle);
+        rc = sync(handle);
     } while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : -1;
 }
+
+// The data and what is needed to find it (the size, the blocks); the times
+// of the file can wait.
+int FileSync(int handle) { return SyncRetried(fdatasync, handle); }
 
 int SyncDirectoryOf(const char* name) {
     std::string dir(name);
@@ -157,12 +160,9 @@ int SyncDirectoryOf(const char* name) {
     dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
-    int rc;
-    do {
-        rc = fsync(fd);
-    } while (rc != 0 && errno == EINTR);
+    int rc = SyncRetried(fsync, fd);
     close(fd);
-    return rc == 0 ? 0 : -1;
+    return rc;
 }
 
 std::string ResolvedPath(const char* name) {

@@ -40,8 +40,7 @@ void FlushRun(uint16_t days, unsigned* count, unsigned* failed) {
     }
     for (unsigned i = 0; i < RunCount; ++i) {
         if (std::memcmp(&fresh[i], &RunBefore[i], RecordSize) == 0) continue;
-        bool wasMarked, nowMarked;
-        NewFlags(RunBefore[i], days, &wasMarked);
+        bool wasMarked = IsOldCaller(RunBefore[i], days), nowMarked;
         RunAfter[i] = fresh[i];
         SetWord(RunAfter[i].Flags, NewFlags(fresh[i], days, &nowMarked));
         *count = *count - (wasMarked ? 1 : 0) + (nowMarked ? 1 : 0);

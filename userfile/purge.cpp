@@ -125,7 +125,9 @@ void PurgeDeleted(const std::string& openedPath) {
     // The temporary and old-records files are cut to nothing when created,
     // so neither may be the user file under another name; the backup name
     // is only unlinked, which leaves a second link to the user file whole.
-    bool clash = names.Backup == userPath || ResolvedPath(names.Backup.c_str()) == userPath;
+    // userPath is resolved, so a name that leads to it resolves to it.
+    auto isUserFile = [&](const std::string& name) { return ResolvedPath(name.c_str()) == userPath; };
+    bool clash = isUserFile(names.Backup);
     // A file named like a temporary file is another file's purge in the
     // making, which that file's next purge would cut to nothing.
     const std::string tempEnding = "$$$$.$$$";
@@ -134,8 +136,7 @@ void PurgeDeleted(const std::string& openedPath) {
                                        tempEnding) == 0);
     const std::string* truncated[] = {&names.Temp, &names.Old};
     for (const std::string* helper : truncated)
-        clash = clash || *helper == userPath || ResolvedPath(helper->c_str()) == userPath ||
-                SameFile(helper->c_str(), userPath.c_str());
+        clash = clash || isUserFile(*helper) || SameFile(helper->c_str(), userPath.c_str());
     if (clash) {
         ShowStatus("Purge refused: file name clash");
         return;
@@ -163,11 +164,7 @@ void PurgeDeleted(const std::string& openedPath) {
     bool full = false;
     CurrentRecord = 0;
     while (!full && CurrentRecord < MaxRecordNumber) {
-        unsigned want = MaxRecordNumber - CurrentRecord;
-        if (want > BlockRecords) want = BlockRecords;
-        unsigned got = FileReadAt(UserFile, InputBlock, want * RecordSize,
-                                  int64_t(CurrentRecord) * RecordSize) /
-                       RecordSize;
+        unsigned got = ReadRecordBlock(InputBlock, BlockRecords, uint16_t(CurrentRecord + 1));
         if (got == 0) break;  // the copy is complete
         for (unsigned i = 0; i < got; ++i) {
             UserRecord& record = InputBlock[i];

@@ -22,12 +22,18 @@ void EmptyText(char* field) { field[0] = 0; }
 
 }  // namespace
 
+unsigned ReadRecordBlock(UserRecord* block, unsigned maxRecords, uint16_t first) {
+    if (first == 0) return 0;
+    unsigned want = MaxRecordNumber - first + 1;
+    if (want > maxRecords) want = maxRecords;
+    return FileReadAt(UserFile, block, want * RecordSize, SlotOffset(first)) / RecordSize;
+}
+
 bool ReadRecord(uint16_t n) {
-    if (n == 0) return false;
     // Into a scratch copy: a record cut short at the end of the file must
     // not overwrite the one on the form.
     UserRecord scratch;
-    if (FileReadAt(UserFile, &scratch, RecordSize, SlotOffset(n)) != RecordSize) return false;
+    if (ReadRecordBlock(&scratch, 1, n) != 1) return false;
     std::memcpy(&RecordBuffer, &scratch, RecordSize);
     return true;
 }

@@ -85,6 +85,10 @@ extern int UserFile;             // handle of the open user file, or -1
 // short or failed read leaves RecordBuffer as it was. Record 0 never exists.
 bool ReadRecord(uint16_t n);
 
+// Reads up to maxRecords whole records from record first on into block, in
+// one transfer, never past record 65535. Returns how many came.
+unsigned ReadRecordBlock(UserRecord* block, unsigned maxRecords, uint16_t first);
+
 // Writes RecordBuffer into the slot of CurrentRecord. True when all 180
 // bytes reached the file.
 bool WriteRecord();

@@ -4,7 +4,6 @@
 #include "userfile/walk.h"
 
 #include "screen/form.h"
-#include "system/files.h"
 #include "userfile/record.h"
 
 namespace {
@@ -17,11 +16,8 @@ unsigned AheadCount = 0;           // whole records in Ahead
 // Like ReadRecord, from the read-ahead block.
 bool ReadAheadRecord(uint16_t n) {
     if (AheadFirst == 0 || n < AheadFirst || n >= AheadFirst + AheadCount) {
-        unsigned want = MaxRecordNumber - n + 1;
-        if (want > AheadRecords) want = AheadRecords;
-        unsigned got = FileReadAt(UserFile, Ahead, want * RecordSize, int64_t(n - 1) * RecordSize);
         AheadFirst = n;
-        AheadCount = got / RecordSize;
+        AheadCount = ReadRecordBlock(Ahead, AheadRecords, n);
         if (AheadCount == 0) {
             AheadFirst = 0;
             return false;
