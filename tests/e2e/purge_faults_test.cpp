@@ -1,0 +1,194 @@
+// The purge's failures that only a misbehaving file system gives: a hard
+// link refused (the copy fallback), a flush or a rename that fails, the
+// directory not flushed after the swap. strace's fault injection makes each
+// one real in the built program; every row checks the status line and the
+// user file, the backup and the old-records file byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/harness/pty_runner.h"
+#include "tests/harness/scratch_dir.h"
+#include "tools/callerfile.h"
+
+namespace {
+
+const char* const Strace = "/usr/bin/strace";
+
+// What a file must hold after the purge, or that it must not exist.
+enum Content { OldFile, PurgedFile, RemovedRecords, EarlierBackup, EarlierOld, Absent };
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> inject;  // strace options that make the fault
+    const char* status;               // the status line's message
+    Content user, backup, old, temp;
+};
+
+// A failing row is named by its case, not dumped as bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// Two callers go (a marked Normal and a marked Twit); a marked Extra stays,
+// and so does a Sysop with a flag bit other than the delete mark.
+std::vector<UserRecord> Callers() {
+    const char* old = "01 Jan 20  10:00:00";
+    return {MakeCaller("Ann Able", "Waco Tx", old),
+            MakeCaller("Bob Brown", "Waco Tx", old, Normal, 0, DeletedFlag),
+            MakeCaller("Cy Cook", "Waco Tx", old, Extra, 0, DeletedFlag),
+            MakeCaller("Dee Dell", "Waco Tx", old),
+            MakeCaller("Ed Evans", "Waco Tx", old, Twit, 0, DeletedFlag),
+            MakeCaller("Flo Ford", "Waco Tx", old, Sysop, 0, 0x0100)};
+}
+
+std::string Join(const std::vector<UserRecord>& records) {
+    std::string bytes;
+    for (const UserRecord& r : records) bytes += std::string((const char*)&r, sizeof r);
+    return bytes;
+}
+
+// The records that stay (removed false) or go, flags cleared, worked out
+// here rather than by the editor's own rule.
+std::string Purged(bool removed) {
+    std::vector<UserRecord> out;
+    for (UserRecord r : Callers()) {
+        bool goes = (Word(r.Flags) & DeletedFlag) && SignedWord(r.Privilege) < Extra;
+        SetWord(r.Flags, 0);
+        if (goes == removed) out.push_back(r);
+    }
+    return Join(out);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Row 1 as the status line draws it: the message set into the top border.
+std::string StatusRow(const std::string& message) {
+    std::string row = "+--------- " + message + " ";
+    row += std::string(kScreenCols - 1 - row.size(), '-');
+    return row + "+";
+}
+
+// The purge of Callers() removes two records.
+const char* const Done = "Purged 2 recds";
+
+const FaultCase Cases[] = {
+    {"LinkCrossDeviceCopies",
+     {"-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EXDEV"},
+     Done, PurgedFile, OldFile, RemovedRecords, Absent},
+    {"LinkNotPermittedCopies",
+     {"-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EPERM"},
+     Done, PurgedFile, OldFile, RemovedRecords, Absent},
+    // The copy's own flush is the third: the temporary and old-records
+    // files are flushed first.
+    {"CopiedBackupNotFlushed",
+     {"-e", "trace=link,linkat,fdatasync", "-e", "inject=link,linkat:error=EXDEV", "-e",
+      "inject=fdatasync:error=EIO:when=3"},
+     "Cant make user.bak", OldFile, Absent, RemovedRecords, PurgedFile},
+    {"NewFileNotFlushed",
+     {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO:when=1"},
+     "Disk Full", OldFile, EarlierBackup, RemovedRecords, PurgedFile},
+    {"OldRecordsNotFlushed",
+     {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO:when=2"},
+     "Disk Full", OldFile, EarlierBackup, RemovedRecords, PurgedFile},
+    {"RenameCrossDevice",
+     {"-e", "trace=rename,renameat,renameat2", "-e",
+      "inject=rename,renameat,renameat2:error=EXDEV"},
+     "Cant replace user.bbs", OldFile, OldFile, RemovedRecords, PurgedFile},
+    {"RenameIoError",
+     {"-e", "trace=rename,renameat,renameat2", "-e", "inject=rename,renameat,renameat2:error=EIO"},
+     "Cant replace user.bbs", OldFile, OldFile, RemovedRecords, PurgedFile},
+    // The first directory flush is the backup link's, the second the swap's:
+    // the purge has happened and stays, but the operator is told.
+    {"DirectoryNotFlushedAfterSwap",
+     {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"},
+     "Purged 2, not flushed", PurgedFile, OldFile, RemovedRecords, Absent},
+};
+
+class PurgeFault : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void SetUp() override {
+        if (access(Strace, X_OK) != 0) GTEST_SKIP() << "needs " << Strace << " to make the faults";
+        if (std::system("/usr/bin/strace -o /dev/null /bin/true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "strace cannot trace here (ptrace refused)";
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override { RemoveTree(dir); }
+
+    std::string Path(const char* name) const { return dir + "/" + name; }
+
+    std::string Expected(Content c) const {
+        switch (c) {
+            case OldFile: return Join(Callers());
+            case PurgedFile: return Purged(false);
+            case RemovedRecords: return Purged(true);
+            case EarlierBackup: return "an older backup";
+            case EarlierOld: return "older removed callers";
+            case Absent: break;
+        }
+        return "";
+    }
+
+    void ExpectFile(const char* name, Content c) const {
+        SCOPED_TRACE(name);
+        bool exists = access(Path(name).c_str(), F_OK) == 0;
+        if (c == Absent) {
+            EXPECT_FALSE(exists) << name << " is left behind";
+            return;
+        }
+        ASSERT_TRUE(exists) << name << " is missing";
+        std::string got = ReadFileBytes(Path(name));
+        std::string want = Expected(c);
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << name << " differs from what it must hold";
+    }
+
+    std::string dir = MakeScratchDir();
+};
+
+TEST_P(PurgeFault, SaysWhatHappenedAndKeepsTheFilesWhole) {
+    const FaultCase& c = GetParam();
+    // The board as a purge finds it, with what an earlier purge left.
+    ASSERT_TRUE(WriteCallerFile(Path("user.bbs"), Callers()));
+    WriteBytes(Path("user.bak"), Expected(EarlierBackup));
+    WriteBytes(Path("user.old"), Expected(EarlierOld));
+    WriteBytes(Path("user$$$$.$$$"), "a temp file left by a failed purge");
+
+    std::string log = dir + ".strace";
+    std::vector<std::string> args = {"-o", log};
+    args.insert(args.end(), c.inject.begin(), c.inject.end());
+    args.push_back(SYSOP_BINARY);
+    args.push_back("user.bbs");
+    PtySession session;
+    // A sanitizer build's leak check refuses to run under a tracer.
+    ASSERT_TRUE(PtyStart(&session, Strace, args, dir, {"ASAN_OPTIONS=detect_leaks=0"}));
+    ASSERT_TRUE(PtySettle(&session, 150));
+    ASSERT_TRUE(PtyType(&session, "!"));
+    ASSERT_TRUE(PtySettle(&session, 150));
+    std::string status = ScreenRow(session.screen, 1);
+    ASSERT_TRUE(PtyType(&session, "q"));
+    EXPECT_EQ(PtyWaitExit(&session, 5000), 0);
+    std::string trace = ReadFileBytes(log);
+    unlink(log.c_str());
+
+    // A fault that never struck would make the row prove nothing.
+    EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << "the fault was not met:\n" << trace;
+    EXPECT_EQ(status, StatusRow(c.status)) << ScreenText(session.screen);
+    ExpectFile("user.bbs", c.user);
+    ExpectFile("user.bak", c.backup);
+    ExpectFile("user.old", c.old);
+    ExpectFile("user$$$$.$$$", c.temp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Purge, PurgeFault, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
