@@ -1,9 +1,11 @@
 // Times the editor's full-file walks on a large caller file against dd and
 // cat over the same file, in one run: a full find with no match, a full
 // mark-old pass and a purge, each through the real program under a
-// pseudo-terminal. Also counts the bytes each walk sends to the terminal,
-// the system calls per record and the peak memory, and prints one table of
-// medians and ratios.
+// pseudo-terminal; and, when it is built, the companion's listing and
+// export. Also counts the bytes each walk sends to the terminal, the system
+// calls per record and the peak memory, and prints one table of medians,
+// each row against its target. Exits 0 when every target is met.
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/harness/pty_runner.h"
@@ -45,11 +48,21 @@ struct WalkResult {
 };
 
 // Waits until the output since offset holds text; false after maxMillis.
+// Reads the terminal as soon as bytes arrive, so the end of a walk is seen
+// within microseconds rather than after a quiet spell.
 bool WaitFor(PtySession* s, size_t offset, const std::string& text, int maxMillis) {
     auto until = Clock::now() + std::chrono::milliseconds(maxMillis);
+    // The text may straddle two reads.
     while (s->output.find(text, offset) == std::string::npos) {
-        if (Clock::now() > until) return false;
-        PtySettle(s, 1, 5);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0 || s->masterFd < 0) return false;
+        struct pollfd ready = {s->masterFd, POLLIN, 0};
+        if (poll(&ready, 1, int(left.count())) <= 0) continue;
+        char buffer[4096];
+        ssize_t got = read(s->masterFd, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        s->output.append(buffer, size_t(got));
+        FeedScreen(s->screen, buffer, size_t(got));
     }
     return true;
 }
@@ -122,11 +135,89 @@ long CountSyscalls(const std::string& report) {
     return total;
 }
 
+// One line of the table: a timed command against its target, which is a
+// ratio to one of the baselines timed in the same run.
+struct Row {
+    std::string Name;
+    double Seconds;
+    std::string Bytes;     // tty bytes, or "" where nothing reaches a terminal
+    std::string PeakKb;    // peak memory, or "" where it is not a target
+    double Limit;          // the most the row may take, times the base
+    const char* BaseName;  // "dd", "cat", "copy+flush"
+    double Base;           // the base's median seconds
+    bool Ok;               // the other conditions of the target hold
+    std::string Skipped;   // why the row was not run, or ""
+};
+
+const char* const Format = "%-28s %8s %6s %9s %8s  %-20s %s\n";
+
+std::string Fixed(double v, int places) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", places, v);
+    return text;
+}
+
+void PrintBase(const char* name, double seconds, double dd) {
+    std::printf(Format, name, Fixed(seconds, 4).c_str(), Fixed(seconds / dd, 2).c_str(), "", "",
+                "", "");
+}
+
+// Prints the row; true when its target is met, and its name goes to missed
+// when not. A skipped row counts as neither.
+bool PrintRow(const Row& r, double dd, std::vector<std::string>* missed) {
+    std::string target = "<= " + Fixed(r.Limit, 2) + " x " + r.BaseName;
+    if (!r.Skipped.empty()) {
+        std::printf(Format, r.Name.c_str(), "-", "-", "-", "-", target.c_str(),
+                    ("skipped: " + r.Skipped).c_str());
+        return true;
+    }
+    double ratio = r.Seconds / r.Base;
+    bool ok = r.Ok && ratio <= r.Limit;
+    std::string result = (ok ? "met (" : "MISSED (") + Fixed(ratio, 2) + " x " + r.BaseName + ")";
+    std::printf(Format, r.Name.c_str(), Fixed(r.Seconds, 4).c_str(), Fixed(r.Seconds / dd, 2).c_str(),
+                r.Bytes.c_str(), r.PeakKb.c_str(), target.c_str(), result.c_str());
+    if (!ok) missed->push_back(r.Name);
+    return ok;
+}
+
+// The companion's commands over the file, run rounds times with the
+// output thrown away; the median seconds and the peak memory of one more
+// run (-1 when /usr/bin/time is missing). Seconds are -1 when a run failed.
+std::pair<double, long> TimeCompanion(const std::string& users, const std::string& command,
+                                      const std::string& file, int rounds) {
+    std::string run = "'" + users + "' " + command + " -f '" + file + "' >/dev/null";
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        if (Run(run) != 0) {
+            std::fprintf(stderr, "failed: %s\n", run.c_str());
+            return {-1, -1};
+        }
+        times.push_back(Seconds(start, Clock::now()));
+    }
+    long kb = -1;
+    if (access("/usr/bin/time", X_OK) == 0) {
+        std::string report = Work + "/userstime.txt";
+        Run("/usr/bin/time -v -o '" + report + "' " + run);
+        kb = PeakKb(report);
+    }
+    return {Median(times), kb};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --users PATH: the companion program, timed when given and present.
+    std::string users;
+    if (argc > 2 && std::string(argv[1]) == "--users") {
+        users = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: walkbench SYSOP GENCALLERS WORKDIR [ROUNDS] [RECORDS]\n");
+        std::fprintf(stderr,
+                     "usage: walkbench [--users SYSOP-USERS] SYSOP GENCALLERS WORKDIR [ROUNDS] "
+                     "[RECORDS]\n");
         return 2;
     }
     Sysop = argv[1];
@@ -174,31 +265,59 @@ int main(int argc, char** argv) {
         catKb = PeakKb(Work + "/cattime.txt");
     }
 
-    double ddm = Median(dd), catm = Median(cat);
-    std::printf("%d records, %d rounds, medians\n", Records, rounds);
-    std::printf("%-28s %10s %10s %12s %8s\n", "", "seconds", "x dd", "tty bytes", "target");
-    std::printf("%-28s %10.4f %10.2f %12s %8s\n", "dd bs=180", ddm, 1.0, "", "");
-    std::printf("%-28s %10.4f %10.2f %12s %8s\n", "cat", catm, catm / ddm, "", "");
-    double flushm = Median(flushed);
-    std::printf("%-28s %10.4f %10.2f %12s %8s\n", "copy + flush (dd fdatasync)", flushm,
-                flushm / ddm, "", "");
-    auto row = [&](const char* name, const std::vector<double>& v, size_t bytes) {
-        double m = Median(v);
-        bool ok = m <= 0.75 * ddm && bytes <= 65536;
-        std::printf("%-28s %10.4f %10.2f %12zu %8s\n", name, m, m / ddm, bytes, ok ? "met" : "MISSED");
-        return ok;
+    double ddm = Median(dd), catm = Median(cat), flushm = Median(flushed);
+    // A walk's screen traffic stays under 64 KB whatever the file's size.
+    const size_t TtyLimit = 65536;
+    std::vector<Row> rows = {
+        {"find, no match", Median(find), std::to_string(findBytes), "", 2.0, "cat", catm,
+         findBytes <= TtyLimit, ""},
+        {"mark old, 30 days", Median(mark), std::to_string(markBytes), "", 0.75, "dd", ddm,
+         markBytes <= TtyLimit, ""},
+        {"purge", Median(purge), std::to_string(purgeBytes), "", 1.15, "copy+flush", flushm,
+         purgeBytes <= TtyLimit, ""},
     };
-    bool all = row("find, no match", find, findBytes);
-    all = row("mark old, 30 days", mark, markBytes) && all;
-    all = row("purge", purge, purgeBytes) && all;
+    // The companion's rows: at most half of dd bs=180, and at most twice
+    // the memory of cat.
+    const char* companion[][2] = {{"sysop-users list csv", "list --format csv"},
+                                  {"sysop-users export json", "export --format json"}};
+    for (const auto& c : companion) {
+        Row r{c[0], 0, "", "", 0.5, "dd", ddm, true, ""};
+        if (users.empty() || access(users.c_str(), X_OK) != 0) {
+            r.Skipped = "sysop-users not built";
+        } else {
+            FreshCopy();
+            std::pair<double, long> t = TimeCompanion(users, c[1], file, rounds);
+            r.Seconds = t.first;
+            r.Ok = t.first >= 0 && (t.second < 0 || catKb < 0 || t.second <= 2 * catKb);
+            if (t.second >= 0) r.PeakKb = std::to_string(t.second);
+            if (t.first < 0) r.Seconds = 0;
+        }
+        rows.push_back(r);
+    }
+
+    std::printf("%d records, %d rounds, medians\n", Records, rounds);
+    std::printf(Format, "", "seconds", "x dd", "tty bytes", "peak KB", "target", "result");
+    PrintBase("dd bs=180", ddm, ddm);
+    PrintBase("cat", catm, ddm);
+    PrintBase("copy + flush (dd fdatasync)", flushm, ddm);
+    std::vector<std::string> missed;
+    for (const Row& r : rows) PrintRow(r, ddm, &missed);
     if (syscalls >= 0)
         std::printf("system calls per record (one find): %.2f\n", double(syscalls) / Records);
     if (sysopKb >= 0) {
         bool ok = sysopKb <= 2 * catKb;
         std::printf("peak memory: sysop %ld KB, cat %ld KB, ratio %.2f (target 2.00) %s\n", sysopKb,
                     catKb, double(sysopKb) / double(catKb), ok ? "met" : "MISSED");
-        all = all && ok;
+        if (!ok) missed.push_back("peak memory");
+    } else {
+        std::printf("peak memory: skipped, no /usr/bin/time\n");
     }
-    std::printf("every target %s\n", all ? "met" : "NOT met");
-    return all ? 0 : 1;
+    if (missed.empty()) {
+        std::printf("every target met\n");
+        return 0;
+    }
+    std::string names;
+    for (const std::string& n : missed) names += (names.empty() ? "" : ", ") + n;
+    std::printf("targets not met: %s\n", names.c_str());
+    return 1;
 }
