@@ -223,7 +223,6 @@ std::vector<std::string> RecordsIgnoringFlags(const std::string& bytes) {
 class BadCallerFile : public ::testing::TestWithParam<BadFile> {
 protected:
     void SetUp() override {
-        InstalledHelpPath = "";
         ResetConsole();
         SetElapsedMillis(0, 0);
         dir = MakeScratchDir();
@@ -418,7 +417,6 @@ const BadHelp BadHelps[] = {
 class BadHelpFile : public ::testing::TestWithParam<BadHelp> {
 protected:
     void SetUp() override {
-        InstalledHelpPath = "";
         ResetConsole();
         SetElapsedMillis(0, 0);
         dir = MakeScratchDir();

@@ -45,7 +45,6 @@ TEST_F(FileLayer, OpenModesAllowOnlyTheirDirection) {
         bool writes;
     } cases[] = {
         {"read", OpenRead, true, false},
-        {"write", OpenWrite, false, true},
         {"read-write", OpenReadWrite, true, true},
     };
     for (const Case& c : cases) {
@@ -58,7 +57,7 @@ TEST_F(FileLayer, OpenModesAllowOnlyTheirDirection) {
         if (c.reads) {
             EXPECT_EQ(std::string(buf, 3), "abc");
         }
-        FileSeek(h, 0, SeekStart);
+        FileSeek(h, 0);
         EXPECT_EQ(FileWrite(h, "XY", 2), c.writes ? 2u : 0u);
         FileClose(h);
         // Opening never truncates; a write changes only the bytes it covers.
@@ -78,21 +77,21 @@ TEST_F(FileLayer, OpenFailsOnMissingFileAndDirectory) {
 
 TEST_F(FileLayer, CreateMakesOrTruncatesForReadingAndWriting) {
     Put("old", std::string(500, 'q'));
-    // The mode plays no part: even "read" gives a handle that writes.
+    // Created files are open for reading and writing.
     for (const char* name : {"old", "new"}) {
         SCOPED_TRACE(name);
-        int h = FileCreate(Path(name).c_str(), OpenRead);
+        int h = FileCreate(Path(name).c_str());
         ASSERT_GE(h, 0);
         EXPECT_EQ(FileLength(h), 0);
         EXPECT_EQ(FileWrite(h, "hello", 5), 5u);
-        EXPECT_EQ(FileSeek(h, 0, SeekStart), 0);
+        EXPECT_EQ(FileSeek(h, 0), 0);
         char buf[8] = {};
         EXPECT_EQ(FileRead(h, buf, sizeof buf), 5u);
         EXPECT_STREQ(buf, "hello");
         FileClose(h);
         EXPECT_EQ(Get(name), "hello");
     }
-    EXPECT_EQ(FileCreate(Path("nodir/x").c_str(), OpenReadWrite), -1);
+    EXPECT_EQ(FileCreate(Path("nodir/x").c_str()), -1);
 }
 
 TEST_F(FileLayer, ReadCountsStopAtTheEndAndLeaveTheBufferAlone) {
@@ -111,19 +110,18 @@ TEST_F(FileLayer, ReadCountsStopAtTheEndAndLeaveTheBufferAlone) {
     FileClose(h);
 }
 
-TEST_F(FileLayer, SeekReportsPositionsFromEveryOrigin) {
+TEST_F(FileLayer, SeekReportsPositionsFromTheStart) {
     Put("f", "0123456789");
     int h = FileOpen(Path("f").c_str(), OpenReadWrite);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(FileSeek(h, 4, SeekStart), 4);
-    EXPECT_EQ(FileSeek(h, 3, SeekCurrent), 7);
-    EXPECT_EQ(FileSeek(h, -5, SeekCurrent), 2);  // stepping back, as after a read
+    EXPECT_EQ(FileSeek(h, 4), 4);
     char c = 0;
     EXPECT_EQ(FileRead(h, &c, 1), 1u);
+    EXPECT_EQ(c, '4');
+    EXPECT_EQ(FileSeek(h, 2), 2);
+    EXPECT_EQ(FileRead(h, &c, 1), 1u);
     EXPECT_EQ(c, '2');
-    EXPECT_EQ(FileSeek(h, -1, SeekEnd), 9);
-    EXPECT_EQ(FileSeek(h, 0, SeekEnd), 10);
-    EXPECT_EQ(FileSeek(h, -1, SeekStart), -1);  // before the start
+    EXPECT_EQ(FileSeek(h, -1), -1);  // before the start
     FileClose(h);
 }
 
@@ -131,7 +129,7 @@ TEST_F(FileLayer, SeekPastTheEndReadsNothingAndWriteExtends) {
     Put("f", "abc");
     int h = FileOpen(Path("f").c_str(), OpenReadWrite);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(FileSeek(h, 100, SeekStart), 100);
+    EXPECT_EQ(FileSeek(h, 100), 100);
     char buf[4] = {'#', '#', '#', '#'};
     EXPECT_EQ(FileRead(h, buf, 4), 0u);
     EXPECT_EQ(std::string(buf, 4), "####");
@@ -150,7 +148,7 @@ TEST_F(FileLayer, BadHandlesFailQuietly) {
     char buf[4];
     EXPECT_EQ(FileRead(-1, buf, 4), 0u);
     EXPECT_EQ(FileWrite(-1, "abcd", 4), 0u);
-    EXPECT_EQ(FileSeek(-1, 0, SeekStart), -1);
+    EXPECT_EQ(FileSeek(-1, 0), -1);
     EXPECT_EQ(FileReadAt(-1, buf, 4, 0), 0u);
     EXPECT_EQ(FileWriteAt(-1, buf, 4, 0), 0u);
     EXPECT_EQ(FileLength(-1), -1);
@@ -169,7 +167,7 @@ TEST_F(FileLayer, PositionedTransfersLeaveTheFilePosition) {
     Put("f", "0123456789");
     int h = FileOpen(Path("f").c_str(), OpenReadWrite);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(FileSeek(h, 2, SeekStart), 2);
+    EXPECT_EQ(FileSeek(h, 2), 2);
     char buf[8] = {};
     EXPECT_EQ(FileReadAt(h, buf, 3, 6), 3u);
     EXPECT_EQ(std::string(buf, 3), "678");
@@ -178,8 +176,7 @@ TEST_F(FileLayer, PositionedTransfersLeaveTheFilePosition) {
     EXPECT_EQ(FileReadAt(h, buf, 8, 5000), 0u);
     EXPECT_EQ(FileWriteAt(h, "AB", 2, 0), 2u);
     EXPECT_EQ(FileWriteAt(h, "Z", 1, 12), 1u);  // past the end: extends with a gap
-    EXPECT_EQ(FileSeek(h, 0, SeekCurrent), 2);
-    EXPECT_EQ(FileRead(h, buf, 1), 1u);
+    EXPECT_EQ(FileRead(h, buf, 1), 1u);  // still at 2
     EXPECT_EQ(buf[0], '2');
     FileClose(h);
     EXPECT_EQ(Get("f"), std::string("AB23456789\0\0Z", 13));
@@ -208,22 +205,6 @@ TEST_F(FileLayer, DeleteReportsAMissingFile) {
     EXPECT_EQ(FileDelete(Path("f").c_str()), -1);
 }
 
-TEST_F(FileLayer, RenameNeverReplaces) {
-    Put("a", "first");
-    Put("b", "second");
-    EXPECT_EQ(FileRename(Path("a").c_str(), Path("b").c_str()), -1);
-    EXPECT_EQ(Get("a"), "first");
-    EXPECT_EQ(Get("b"), "second");
-
-    EXPECT_EQ(FileRename(Path("missing").c_str(), Path("c").c_str()), -1);
-    EXPECT_FALSE(FileExists(Path("c").c_str()));
-
-    EXPECT_EQ(FileRename(Path("a").c_str(), Path("c").c_str()), 0);
-    EXPECT_FALSE(FileExists(Path("a").c_str()));
-    EXPECT_EQ(Get("c"), "first");
-    EXPECT_EQ(Get("b"), "second");
-}
-
 TEST_F(FileLayer, ReplaceTakesTheNameOfAnExistingFile) {
     Put("a", "new text");
     Put("b", "old text");
@@ -246,7 +227,7 @@ TEST_F(FileLayer, LinkGivesASecondNameButNeverReplaces) {
     EXPECT_FALSE(SameFile(Path("a").c_str(), Path("b").c_str()));
     EXPECT_FALSE(SameFile(Path("a").c_str(), Path("missing").c_str()));
     // One file under two names: a write through one shows through the other.
-    int h = FileOpen(Path("c").c_str(), OpenWrite);
+    int h = FileOpen(Path("c").c_str(), OpenReadWrite);
     ASSERT_GE(h, 0);
     EXPECT_EQ(FileWrite(h, "S", 1), 1u);
     FileClose(h);

@@ -97,7 +97,6 @@ TEST(NameMatches, BytesPastTheFieldCountAsItsTerminator) {
 class FindByNameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstalledHelpPath = "";
         ResetConsole();
         SetElapsedMillis(0, 1000);  // every progress message is drawn
         InitTerminalGeometry();
@@ -157,7 +156,7 @@ TEST_F(FindByNameTest, StopsOnTheFirstMatchAfterTheCurrentRecord) {
     for (const Case& c : cases) {
         OpenOn(c.start);
         ClearConsoleOutput();
-        FindByName(c.text);
+        SearchForName(c.text);
         EXPECT_EQ(CurrentRecord, c.found) << c.label;
         EXPECT_TRUE(SameBytes(RecordBuffer, Callers[c.found - 1])) << c.label;
         EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages) << c.label;
@@ -170,7 +169,7 @@ TEST_F(FindByNameTest, OnlyMatchIsTheCurrentRecord) {
     OpenOn(3);
     // The buffer is read again from the file when the walk comes back.
     SET_TEXT(RecordBuffer, Name, "Scribbled");
-    FindByName("carol");
+    SearchForName("carol");
     EXPECT_EQ(CurrentRecord, 3);
     EXPECT_TRUE(SameBytes(RecordBuffer, Callers[2]));
     std::vector<std::string> expected = {"Searching Recd #4", "Searching Recd #5",
@@ -180,7 +179,7 @@ TEST_F(FindByNameTest, OnlyMatchIsTheCurrentRecord) {
 
 TEST_F(FindByNameTest, FromAnUnwrittenNewRecordEndsAfterOnePass) {
     OpenOn(6);  // one past the last record
-    FindByName("nobody");
+    SearchForName("nobody");
     std::vector<std::string> expected = {"Searching Recd #1", "Searching Recd #2",
                                          "Searching Recd #3", "Searching Recd #4",
                                          "Searching Recd #5", "Cant Find It"};
@@ -192,7 +191,7 @@ TEST_F(FindByNameTest, FromAnUnwrittenNewRecordEndsAfterOnePass) {
     CloseFile();
     OpenOn(6);
     ClearConsoleOutput();
-    FindByName("jones");
+    SearchForName("jones");
     EXPECT_EQ(CurrentRecord, 3);
     EXPECT_EQ(LastStatus(), "Found It");
 }
@@ -201,7 +200,7 @@ TEST_F(FindByNameTest, EmptyFileReadsNothing) {
     Callers.clear();
     OpenOn(1);
     UserRecord before = RecordBuffer;
-    FindByName("a");
+    SearchForName("a");
     EXPECT_EQ(CurrentRecord, 1);
     EXPECT_TRUE(SameBytes(RecordBuffer, before));
     std::vector<std::string> expected = {"Cant Find It"};

@@ -23,7 +23,6 @@ namespace {
 class NextMarkedTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstalledHelpPath = "";
         ResetConsole();
         SetElapsedMillis(0, 1000);
         InitTerminalGeometry();
