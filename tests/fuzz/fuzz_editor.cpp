@@ -122,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(userPath, user);
     if (!noHelp) WriteFile(helpPath, help);
 
-    InstalledHelpPath = "";
     ResetConsole();
     SetElapsedMillis(0, step);
     std::string keys, burst;
@@ -141,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunEditor(userPath, noHelp ? "" : helpPath);
     // The real process would end here; this one runs again, so give back
     // what the editor left open.
-    if (HelpFile >= 0) CloseHelpFile();
+    CloseHelpFile();
     if (UserFile >= 0) FileClose(UserFile);
     UserFile = -1;
 
