@@ -147,9 +147,10 @@ struct Row {
     double Base;           // the base's median seconds
     bool Ok;               // the other conditions of the target hold
     std::string Skipped;   // why the row was not run, or ""
+    std::string Also;      // the target's other conditions, as shown
 };
 
-const char* const Format = "%-28s %8s %6s %9s %8s  %-20s %s\n";
+const char* const Format = "%-28s %8s %6s %9s %8s  %-29s %s\n";
 
 std::string Fixed(double v, int places) {
     char text[32];
@@ -165,7 +166,7 @@ void PrintBase(const char* name, double seconds, double dd) {
 // Prints the row; true when its target is met, and its name goes to missed
 // when not. A skipped row counts as neither.
 bool PrintRow(const Row& r, double dd, std::vector<std::string>* missed) {
-    std::string target = "<= " + Fixed(r.Limit, 2) + " x " + r.BaseName;
+    std::string target = "<= " + Fixed(r.Limit, 2) + " x " + r.BaseName + r.Also;
     if (!r.Skipped.empty()) {
         std::printf(Format, r.Name.c_str(), "-", "-", "-", "-", target.c_str(),
                     ("skipped: " + r.Skipped).c_str());
@@ -270,18 +271,18 @@ int main(int argc, char** argv) {
     const size_t TtyLimit = 65536;
     std::vector<Row> rows = {
         {"find, no match", Median(find), std::to_string(findBytes), "", 2.0, "cat", catm,
-         findBytes <= TtyLimit, ""},
+         findBytes <= TtyLimit, "", ", tty <= 64 KB"},
         {"mark old, 30 days", Median(mark), std::to_string(markBytes), "", 0.75, "dd", ddm,
-         markBytes <= TtyLimit, ""},
+         markBytes <= TtyLimit, "", ", tty <= 64 KB"},
         {"purge", Median(purge), std::to_string(purgeBytes), "", 1.15, "copy+flush", flushm,
-         purgeBytes <= TtyLimit, ""},
+         purgeBytes <= TtyLimit, "", ", tty <= 64 KB"},
     };
     // The companion's rows: at most half of dd bs=180, and at most twice
     // the memory of cat.
     const char* companion[][2] = {{"sysop-users list csv", "list --format csv"},
                                   {"sysop-users export json", "export --format json"}};
     for (const auto& c : companion) {
-        Row r{c[0], 0, "", "", 0.5, "dd", ddm, true, ""};
+        Row r{c[0], 0, "", "", 0.5, "dd", ddm, true, "", ", KB <= 2 x cat"};
         if (users.empty() || access(users.c_str(), X_OK) != 0) {
             r.Skipped = "sysop-users not built";
         } else {
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
             std::pair<double, long> t = TimeCompanion(users, c[1], file, rounds);
             r.Seconds = t.first;
             r.Ok = t.first >= 0 && (t.second < 0 || catKb < 0 || t.second <= 2 * catKb);
-            if (t.second >= 0) r.PeakKb = std::to_string(t.second);
+            r.PeakKb = t.second >= 0 ? std::to_string(t.second) : "n/a";
             if (t.first < 0) r.Seconds = 0;
         }
         rows.push_back(r);
