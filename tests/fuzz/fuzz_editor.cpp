@@ -25,6 +25,7 @@
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
+#include "tests/support/controlbytes.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "userfile/record.h"
@@ -62,37 +63,6 @@ struct Reader {
     int Byte() { return at < size ? data[at++] : 0; }
 };
 
-// A byte below 32 or 127 that is neither part of the editor's own cursor
-// and erase sequences, nor CR, LF, BS or BEL, nor a key that was typed
-// (the help prompt echoes its key as typed; a cursor key echoes as 0).
-bool SendsStrayControl(const std::string& out, const std::string& keys) {
-    bool typed[256] = {};
-    for (unsigned char k : keys) typed[k] = true;
-    if (typed[27]) typed[0] = true;
-    for (size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = (unsigned char)out[i];
-        if (c == 27) {
-            if (out.compare(i, 4, "\033[0K") == 0) {
-                i += 3;
-                continue;
-            }
-            size_t j = i + 1;
-            if (j < out.size() && out[j] == '[') {
-                size_t k = j + 1;
-                while (k < out.size() && ((out[k] >= '0' && out[k] <= '9') || out[k] == ';')) ++k;
-                if (k < out.size() && out[k] == 'f') {
-                    i = k;
-                    continue;
-                }
-            }
-        }
-        if ((c >= 32 && c != 127) || c == 13 || c == 10 || c == 8 || c == 7) continue;
-        if (typed[c]) continue;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -122,7 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(userPath, user);
     if (!noHelp) WriteFile(helpPath, help);
 
-    InstalledHelpPath = "";
     ResetConsole();
     SetElapsedMillis(0, step);
     std::string keys, burst;
@@ -141,12 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunEditor(userPath, noHelp ? "" : helpPath);
     // The real process would end here; this one runs again, so give back
     // what the editor left open.
-    if (HelpFile >= 0) CloseHelpFile();
+    CloseHelpFile();
     if (UserFile >= 0) FileClose(UserFile);
     UserFile = -1;
 
-    if (SendsStrayControl(ConsoleOutput(), keys)) {
-        fprintf(stderr, "a control byte from a file reached the screen\n");
+    std::string stray = StrayControlByte(ConsoleOutput(), keys);
+    if (!stray.empty()) {
+        fprintf(stderr, "a control byte from a file reached the screen: %s\n", stray.c_str());
         abort();
     }
     return 0;
