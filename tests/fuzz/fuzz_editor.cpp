@@ -25,6 +25,7 @@
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
+#include "tests/support/board.h"
 #include "tests/support/controlbytes.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
@@ -32,17 +33,14 @@
 
 namespace {
 
-std::string Dir;
+BoardOnDisk Disk;  // user.bbs, and the help file beside it
 
 void RemoveFiles() {
     const char* names[] = {"user.bbs", "user.old", "user.bak", "user$$$$.$$$", "sysop.hlp"};
-    for (const char* name : names) unlink((Dir + "/" + name).c_str());
+    for (const char* name : names) unlink((Disk.Dir + "/" + name).c_str());
 }
 
-void RemoveDir() {
-    RemoveFiles();
-    rmdir(Dir.c_str());
-}
+void RemoveDir() { RemoveBoard(&Disk); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -66,10 +64,8 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (Dir.empty()) {
-        char pattern[] = "/tmp/sysop-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) abort();
-        Dir = pattern;
+    if (Disk.Dir.empty()) {
+        if (!WriteBoard(&Disk, {})) abort();
         atexit(RemoveDir);
     }
     RemoveFiles();
@@ -88,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint64_t steps[8] = {0, 0, 1, 5, 20, 33, 34, 1000};
     uint64_t step = steps[options >> 5];
 
-    std::string userPath = Dir + "/user.bbs", helpPath = Dir + "/sysop.hlp";
-    WriteFile(userPath, user);
+    std::string userPath = Disk.Path, helpPath = Disk.Dir + "/sysop.hlp";
+    if (!WriteBoard(&Disk, {}, user)) abort();
     if (!noHelp) WriteFile(helpPath, help);
 
     ResetConsole();
@@ -114,9 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (UserFile >= 0) FileClose(UserFile);
     UserFile = -1;
 
-    std::string stray = StrayControlByte(ConsoleOutput(), keys);
-    if (!stray.empty()) {
-        fprintf(stderr, "a control byte from a file reached the screen: %s\n", stray.c_str());
+    std::string control = StrayControlByte(ConsoleOutput(), keys);
+    if (!control.empty()) {
+        fprintf(stderr, "a control byte from a file reached the screen: %s\n", control.c_str());
         abort();
     }
     return 0;
