@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 int FileOpen(const char* name, int mode) {
@@ -163,4 +164,63 @@ std::string RunningProgramPath() {
     if (n <= 0) return "";
     path[n] = 0;
     return path;
+}
+
+static struct flock LockRequest(short type, int64_t offset, int64_t length) {
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(offset);
+    lock.l_len = off_t(length);
+    return lock;
+}
+
+int FileLockRange(int handle, int64_t offset, int64_t length, int waitMillis) {
+    struct flock lock = LockRequest(F_WRLCK, offset, length);
+    for (int waited = 0;; waited += 10) {
+        if (fcntl(handle, F_OFD_SETLK, &lock) == 0) return 0;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return -1;
+        if (waited >= waitMillis) return -1;
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+void FileUnlockRange(int handle, int64_t offset, int64_t length) {
+    struct flock lock = LockRequest(F_UNLCK, offset, length);
+    fcntl(handle, F_OFD_SETLK, &lock);
+}
+
+bool HandleIsNamed(int handle, const char* name) {
+    struct stat open, named;
+    if (fstat(handle, &open) != 0 || stat(name, &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+int64_t FileModifiedNanos(int handle) {
+    struct stat st;
+    if (fstat(handle, &st) != 0) return -1;
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+int FileCreateExclusive(const char* name) {
+    int fd;
+    do {
+        fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -1 : fd;
+}
+
+int FileCopyOwnerAndMode(int handle, int model) {
+    struct stat st, mine;
+    if (fstat(model, &st) != 0 || fstat(handle, &mine) != 0) return -1;
+    int rc = 0;
+    // Owner first: a change of owner may clear set-id bits that the mode
+    // then puts back.
+    if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+        fchown(handle, st.st_uid, st.st_gid) != 0)
+        rc = -1;
+    if (fchmod(handle, st.st_mode & 07777) != 0) rc = -1;
+    return rc;
 }

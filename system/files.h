@@ -45,6 +45,33 @@ int FileSync(int handle);
 // purge's swap); 0 or -1.
 int FileReplace(const char* oldName, const char* newName);
 
+// Write locks on a byte range of an open file (open file description
+// locks: held by this open file, not by the process, so a second open of
+// the same file in this process is kept out too). length 0 reaches to the
+// end of the file and past it. Advisory: a writer that takes no lock is
+// not stopped. Tries for up to waitMillis; 0 once held, -1 when another
+// holds the range all that time or locks are not to be had.
+int FileLockRange(int handle, int64_t offset, int64_t length, int waitMillis);
+void FileUnlockRange(int handle, int64_t offset, int64_t length);
+
+// True when name still leads to the file open as handle (the same device
+// and inode): false once the name was given to another file by a rename,
+// or removed.
+bool HandleIsNamed(int handle, const char* name);
+
+// Nanoseconds of the open file's last modification, or -1.
+int64_t FileModifiedNanos(int handle);
+
+// Creates name for reading and writing only if nothing, not even a
+// symbolic link, stands there (never written through a link); mode 0600
+// until the caller gives it another. Handle or -1.
+int FileCreateExclusive(const char* name);
+
+// Gives the file open as handle the permission bits, owner and group of
+// the file open as model. 0, or -1 when one of them could not be kept (the
+// bits are set all the same).
+int FileCopyOwnerAndMode(int handle, int model);
+
 // The absolute path of the running program, or "" when it cannot be told.
 std::string RunningProgramPath();
 
