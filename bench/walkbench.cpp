@@ -150,7 +150,7 @@ struct Row {
     std::string Also;      // the target's other conditions, as shown
 };
 
-const char* const Format = "%-28s %8s %6s %9s %8s  %-29s %s\n";
+const char* const Format = "%-28s %8s %6s %9s %8s  %-34s %s\n";
 
 std::string Fixed(double v, int places) {
     char text[32];
