@@ -150,7 +150,7 @@ struct Row {
     std::string Also;      // the target's other conditions, as shown
 };
 
-const char* const Format = "%-28s %8s %6s %9s %8s  %-34s %s\n";
+const char* const Format = "%-24s %8s %6s %9s %7s  %-24s %s\n";
 
 std::string Fixed(double v, int places) {
     char text[32];
@@ -159,8 +159,7 @@ std::string Fixed(double v, int places) {
 }
 
 void PrintBase(const char* name, double seconds, double dd) {
-    std::printf(Format, name, Fixed(seconds, 4).c_str(), Fixed(seconds / dd, 2).c_str(), "", "",
-                "", "");
+    std::printf("%-24s %8s %6s\n", name, Fixed(seconds, 4).c_str(), Fixed(seconds / dd, 2).c_str());
 }
 
 // Prints the row; true when its target is met, and its name goes to missed
@@ -271,18 +270,18 @@ int main(int argc, char** argv) {
     const size_t TtyLimit = 65536;
     std::vector<Row> rows = {
         {"find, no match", Median(find), std::to_string(findBytes), "", 2.0, "cat", catm,
-         findBytes <= TtyLimit, "", ", tty <= 64 KB"},
+         findBytes <= TtyLimit, "", ""},
         {"mark old, 30 days", Median(mark), std::to_string(markBytes), "", 0.75, "dd", ddm,
-         markBytes <= TtyLimit, "", ", tty <= 64 KB"},
+         markBytes <= TtyLimit, "", ""},
         {"purge", Median(purge), std::to_string(purgeBytes), "", 1.15, "copy+flush", flushm,
-         purgeBytes <= TtyLimit, "", ", tty <= 64 KB"},
+         purgeBytes <= TtyLimit, "", ""},
     };
     // The companion's rows: at most half of dd bs=180, and at most twice
     // the memory of cat.
     const char* companion[][2] = {{"sysop-users list csv", "list --format csv"},
                                   {"sysop-users export json", "export --format json"}};
     for (const auto& c : companion) {
-        Row r{c[0], 0, "", "", 0.5, "dd", ddm, true, "", ", KB <= 2 x cat"};
+        Row r{c[0], 0, "", "", 0.5, "dd", ddm, true, "", ", 2 x cat KB"};
         if (users.empty() || access(users.c_str(), X_OK) != 0) {
             r.Skipped = "sysop-users not built";
         } else {
@@ -300,9 +299,11 @@ int main(int argc, char** argv) {
     std::printf(Format, "", "seconds", "x dd", "tty bytes", "peak KB", "target", "result");
     PrintBase("dd bs=180", ddm, ddm);
     PrintBase("cat", catm, ddm);
-    PrintBase("copy + flush (dd fdatasync)", flushm, ddm);
+    PrintBase("dd bs=128k fdatasync", flushm, ddm);
     std::vector<std::string> missed;
     for (const Row& r : rows) PrintRow(r, ddm, &missed);
+    std::printf("copy+flush is dd bs=128k fdatasync; a walk also sends at most %zu tty bytes\n",
+                TtyLimit);
     if (syscalls >= 0)
         std::printf("system calls per record (one find): %.2f\n", double(syscalls) / Records);
     if (sysopKb >= 0) {
