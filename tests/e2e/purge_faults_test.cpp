@@ -25,6 +25,10 @@ enum Content { OldFile, PurgedFile, RemovedRecords, EarlierBackup, EarlierOld, A
 
 struct FaultCase {
     const char* name;
+    // The file whose calls alone strace looks at and counts (its -P), so a
+    // fault strikes that file's call whatever else the editor does; "" for
+    // the folder.
+    const char* target;
     std::vector<std::string> inject;  // strace options that make the fault
     const char* status;               // the status line's message
     Content user, backup, old, temp;
@@ -79,34 +83,32 @@ std::string StatusRow(const std::string& message) {
 const char* const Done = "Purged 2 recds";
 
 const FaultCase Cases[] = {
-    {"LinkCrossDeviceCopies",
+    {"LinkCrossDeviceCopies", "user.bak",
      {"-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EXDEV"},
      Done, PurgedFile, OldFile, RemovedRecords, Absent},
-    {"LinkNotPermittedCopies",
+    {"LinkNotPermittedCopies", "user.bak",
      {"-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EPERM"},
      Done, PurgedFile, OldFile, RemovedRecords, Absent},
-    // The copy's own flush is the third: the temporary and old-records
-    // files are flushed first.
-    {"CopiedBackupNotFlushed",
+    {"CopiedBackupNotFlushed", "user.bak",
      {"-e", "trace=link,linkat,fdatasync", "-e", "inject=link,linkat:error=EXDEV", "-e",
-      "inject=fdatasync:error=EIO:when=3"},
+      "inject=fdatasync:error=EIO"},
      "Cant make user.bak", OldFile, Absent, RemovedRecords, PurgedFile},
-    {"NewFileNotFlushed",
-     {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO:when=1"},
+    {"NewFileNotFlushed", "user$$$$.$$$",
+     {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO"},
      "Disk Full", OldFile, EarlierBackup, RemovedRecords, PurgedFile},
-    {"OldRecordsNotFlushed",
-     {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO:when=2"},
+    {"OldRecordsNotFlushed", "user.old",
+     {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO"},
      "Disk Full", OldFile, EarlierBackup, RemovedRecords, PurgedFile},
-    {"RenameCrossDevice",
+    {"RenameCrossDevice", "user$$$$.$$$",
      {"-e", "trace=rename,renameat,renameat2", "-e",
       "inject=rename,renameat,renameat2:error=EXDEV"},
      "Cant replace user.bbs", OldFile, OldFile, RemovedRecords, PurgedFile},
-    {"RenameIoError",
+    {"RenameIoError", "user$$$$.$$$",
      {"-e", "trace=rename,renameat,renameat2", "-e", "inject=rename,renameat,renameat2:error=EIO"},
      "Cant replace user.bbs", OldFile, OldFile, RemovedRecords, PurgedFile},
-    // The first directory flush is the backup link's, the second the swap's:
-    // the purge has happened and stays, but the operator is told.
-    {"DirectoryNotFlushedAfterSwap",
+    // The folder is flushed twice, after the backup link and after the swap;
+    // the second failing leaves the purge done, and the operator is told.
+    {"DirectoryNotFlushedAfterSwap", "",
      {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"},
      "Purged 2, not flushed", PurgedFile, OldFile, RemovedRecords, Absent},
 };
@@ -161,7 +163,8 @@ TEST_P(PurgeFault, SaysWhatHappenedAndKeepsTheFilesWhole) {
     WriteBytes(Path("user$$$$.$$$"), "a temp file left by a failed purge");
 
     std::string log = dir + ".strace";
-    std::vector<std::string> args = {"-o", log};
+    std::string target = *c.target ? Path(c.target) : dir;
+    std::vector<std::string> args = {"-o", log, "-P", target};
     args.insert(args.end(), c.inject.begin(), c.inject.end());
     args.push_back(SYSOP_BINARY);
     args.push_back("user.bbs");
