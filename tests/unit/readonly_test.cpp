@@ -1,20 +1,11 @@
-#include "core/editor.h"
 // Saves, mark old and the purge where the file system refuses writes: the
-#include "core/editor.h"
 // user file or its directory made immutable (chattr +i), which stops root
-#include "core/editor.h"
 // too. Each failure shows on the status line and the file keeps its bytes.
-#include "core/editor.h"
 #include <gtest/gtest.h>
-#include "core/editor.h"
 
-#include "core/editor.h"
 #include <cstdlib>
-#include "core/editor.h"
 #include <string>
-#include "core/editor.h"
 #include <vector>
-#include "core/editor.h"
 
 #include "core/editor.h"
 #include "screen/terminal.h"
