@@ -57,11 +57,11 @@ UserRecord MergeRecord(const UserRecord& fresh, const UserRecord& asRead, const 
 
 SaveResult SaveRecordTo(int file, uint16_t n, const UserRecord& asRead, const UserRecord& edited) {
     if (n == 0) return Result(SaveFailed, n);
+    // A record the board cut off is gone whether or not it is locked.
+    if (CountRecords(file) < n) return Result(SaveGone, n);
     int64_t offset = SlotOffset(n);
-    if (FileLockRange(file, offset, RecordSize, RecordLockMillis) == -1) {
-        // A record the board cut off is gone whether or not it is locked.
+    if (FileLockRange(file, offset, RecordSize, RecordLockMillis) == -1)
         return Result(CountRecords(file) < n ? SaveGone : SaveLocked, n);
-    }
     SaveResult result = Result(SaveWritten, n);
     UserRecord fresh;
     if (!ReadRecordFrom(file, n, &fresh)) {
