@@ -1,8 +1,6 @@
 // The record on the form: taking one from the file, and saving a changed
 // one back before the editor moves on. The record layer writes, merges or
 // refuses; the editor says what happened.
-#include <cstring>
-
 #include "core/editor.h"
 #include "screen/form.h"
 #include "screen/terminal.h"

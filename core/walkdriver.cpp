@@ -4,7 +4,6 @@
 #include "core/walkdriver.h"
 
 #include "core/editor.h"
-
 #include "screen/display.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
