@@ -80,6 +80,7 @@ protected:
     void Reopen(int mode) {
         CloseFile();
         UserFile = FileOpen(Path.c_str(), mode);
+        UserFilePath = Path;
         ASSERT_GE(UserFile, 0);
     }
     void CloseFile() { CloseBoardFile(); }

@@ -40,6 +40,7 @@ protected:
         ASSERT_TRUE(WriteCallerFile(path, records));
         before = ReadFileBytes(path);
         UserFile = FileOpen(path.c_str(), OpenReadWrite);
+        UserFilePath = path;
         ASSERT_GE(UserFile, 0);
         CurrentRecord = 1;
         ASSERT_TRUE(ReadRecord(1));
