@@ -27,6 +27,8 @@ const char* InstalledHelpPath = SYSOP_INSTALLED_HELP;
 
 namespace {
 
+const int FormRows = 24, FormColumns = 80;
+
 const char* const Banner = "Zarn's Sysop Utility 10 July 84";
 
 const char* const Usage =
@@ -81,16 +83,27 @@ bool StartEditor(const std::string& userPath, const std::string& helpPath) {
     return true;
 }
 
+void RedrawScreen() {
+    ClearScreen();
+    DrawForm();
+    ShowLastStatus();
+}
+
 bool RunOneCommand() {
     ShowRecord();
     MoveCursor(0, 0);
     PutString("Command: ");
     EraseToEndOfLine();
-    unsigned char key;
+    int key;
     do {
-        key = GetKey();
+        key = GetCommandKey();
     } while (!InputEnded && (key == 13 || key == ' '));
     if (InputEnded) return false;
+    // Not a command: a second Q after a failed save stays armed.
+    if (key == KeyCtrlL || key == KeyRedraw) {
+        RedrawScreen();
+        return true;
+    }
     DispatchCommand(key);
     return !InputEnded;
 }
@@ -108,6 +121,15 @@ int SysopMain(int argc, char** argv) {
     if (line.ShowHelp || line.ShowVersion) {
         std::fputs(line.ShowHelp ? Usage : "sysop " SYSOP_VERSION "\n", stdout);
         return 0;
+    }
+    // A form that does not fit would be drawn garbled; say so before the
+    // screen is touched. A terminal that gives no size is taken at its word.
+    unsigned rows = 0, columns = 0;
+    if (ConsoleSize(&rows, &columns) && rows > 0 && columns > 0 &&
+        (columns < unsigned(FormColumns) || rows < unsigned(FormRows))) {
+        std::fprintf(stderr, "sysop: the terminal is %ux%u; the form needs %dx%d\n", columns,
+                     rows, FormColumns, FormRows);
+        return 2;
     }
     ConsoleStart();
     if (!StartEditor(line.Path, "sysop.hlp")) ProcessExit(1);

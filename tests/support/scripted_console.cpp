@@ -66,6 +66,8 @@ void SetElapsedMillis(uint64_t now, uint64_t step) {
     MillisStep = step;
 }
 
+bool ConsoleSize(unsigned*, unsigned*) { return false; }
+
 void ConsoleStart() {}
 void ConsoleRestore() {}
 

@@ -253,9 +253,10 @@ TEST_F(EditorFileTest, TypeAheadLostAfterUnknownKey) {
     } cases[] = {
         {"Letter", "gn"},
         {"Digit", "5z"},
-        {"CursorKey", "\033[An"},
+        {"CursorKey", "\033[Cn"},
         {"FunctionKey", "\033OPz"},
-        {"CursorKeyThenCommands", "\033[Bz+-"},
+        {"CursorKeyThenCommands", "\033[Dz+-"},
+        {"AltKey", "\033zn"},
     };
     for (const Case& c : cases) {
         Write(Callers(2));
