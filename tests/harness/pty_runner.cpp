@@ -113,11 +113,12 @@ int DecodeStatus(int status) {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void BecomeProgram(const char* slaveName, const char* workDir, char* const* argv,
-                                char* const* envp, int errorFd) {
+// A slaveFd of -1 opens the terminal anew.
+[[noreturn]] void BecomeProgram(const char* slaveName, int slaveFd, const char* workDir,
+                                char* const* argv, char* const* envp, int errorFd) {
     int err = 0;
     if (setsid() < 0) err = errno;
-    int slave = err ? -1 : open(slaveName, O_RDWR);
+    int slave = err ? -1 : slaveFd >= 0 ? slaveFd : open(slaveName, O_RDWR);
     if (!err && slave < 0) err = errno;
     if (!err && ioctl(slave, TIOCSCTTY, 0) < 0) err = errno;
     if (!err && (dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0)) err = errno;
@@ -183,8 +184,12 @@ bool PtyStart(PtySession* session, const std::string& exePath, const std::vector
         return false;
     }
 
-    pid_t pid = fork();
+    int kept = session->keepTerminal ? open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    // Read before the program can change them.
+    session->terminalFlagsAtStart = kept >= 0 ? fcntl(kept, F_GETFL) : -1;
+    pid_t pid = session->keepTerminal && kept < 0 ? -1 : fork();
     if (pid < 0) {
+        if (kept >= 0) close(kept);
         close(master);
         close(errorPipe[0]);
         close(errorPipe[1]);
@@ -193,8 +198,9 @@ bool PtyStart(PtySession* session, const std::string& exePath, const std::vector
     if (pid == 0) {
         close(master);
         close(errorPipe[0]);
-        BecomeProgram(slaveName, workDir.c_str(), argv.data(), envp.data(), errorPipe[1]);
+        BecomeProgram(slaveName, kept, workDir.c_str(), argv.data(), envp.data(), errorPipe[1]);
     }
+    session->terminalFd = kept;
 
     close(errorPipe[1]);
     session->pid = pid;
@@ -282,4 +288,6 @@ void PtyHangUp(PtySession* session) {
 void PtyStop(PtySession* session) {
     KillAndReap(session);
     PtyHangUp(session);
+    if (session->terminalFd >= 0) close(session->terminalFd);
+    session->terminalFd = -1;
 }

@@ -24,6 +24,13 @@ struct PtySession {
     bool slaveClosed = false;  // every holder of the terminal's far end has gone
     TermScreen* screen = nullptr;
     std::string output;  // every byte the program wrote, in order
+    // Set before PtyStart to keep, as a shell does, a descriptor of the very
+    // open terminal the program gets as its standard input, output and error
+    // (the same open file description, so the same file status flags). It
+    // then stays open after the program ends, and slaveClosed stays false.
+    bool keepTerminal = false;
+    int terminalFd = -1;
+    int terminalFlagsAtStart = -1;  // its F_GETFL before the program started
 
     PtySession() = default;
     PtySession(const PtySession&) = delete;
