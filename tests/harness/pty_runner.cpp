@@ -174,8 +174,9 @@ bool PtyStart(PtySession* session, const std::string& exePath, const std::vector
     if (master < 0) return false;
     char slaveName[128];
     struct winsize size = {};
-    size.ws_row = kScreenRows;
-    size.ws_col = kScreenCols;
+    size.ws_row = static_cast<unsigned short>(session->windowRows >= 0 ? session->windowRows : kScreenRows);
+    size.ws_col =
+        static_cast<unsigned short>(session->windowColumns >= 0 ? session->windowColumns : kScreenCols);
     int errorPipe[2] = {-1, -1};
     if (fcntl(master, F_SETFD, FD_CLOEXEC) < 0 || grantpt(master) < 0 || unlockpt(master) < 0 ||
         ptsname_r(master, slaveName, sizeof slaveName) != 0 ||
