@@ -212,6 +212,38 @@ TEST_F(Terminal, PollKeyNeverWaits) {
     EXPECT_EQ(GetKey(), 'x');
 }
 
+// A window change is kept for the command prompt: keys read meanwhile are
+// not disturbed, and many changes make one redraw.
+TEST_F(Terminal, RedrawWaitsForTheCommandPrompt) {
+    ScriptKeys("a");
+    ScriptRedraw();
+    ScriptRedraw();
+    ScriptKeys("b");
+    EXPECT_EQ(GetKey(), 'a');
+    EXPECT_EQ(GetKey(), 'b');
+    EXPECT_EQ(GetCommandKey(), KeyRedraw);
+    ScriptKeys("c");
+    EXPECT_EQ(GetCommandKey(), 'c');
+
+    // Met by a poll during a walk.
+    ResetConsole();
+    ScriptRedraw();
+    ScriptKeys("d");
+    EXPECT_EQ(PollKey(), 0);
+    EXPECT_EQ(GetCommandKey(), KeyRedraw);
+    EXPECT_EQ(GetCommandKey(), 'd');
+
+    // Met while the command prompt waits.
+    ResetConsole();
+    ScriptKeys("e");
+    ScriptRedraw();
+    ScriptKeys("f");
+    EXPECT_EQ(GetCommandKey(), 'e');
+    EXPECT_EQ(GetCommandKey(), KeyRedraw);
+    EXPECT_EQ(GetCommandKey(), 'f');
+    EXPECT_FALSE(InputEnded);
+}
+
 TEST_F(Terminal, FlushKeysDiscardsOnlyWhatWasTypedAhead) {
     ScriptKeys("abc");
     ScriptKeys("d");  // typed after the flush
