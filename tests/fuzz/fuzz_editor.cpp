@@ -62,8 +62,8 @@ struct Reader {
     int Byte() { return at < size ? data[at++] : 0; }
 };
 
-// A byte below 32 or 127 that is neither part of the editor's own cursor
-// and erase sequences, nor CR, LF, BS or BEL, nor a key that was typed
+// A byte below 32 or 127 that is neither part of the editor's own cursor,
+// erase and clear sequences, nor CR, LF, BS or BEL, nor a key that was typed
 // (the help prompt echoes its key as typed; a cursor key echoes as 0).
 bool SendsStrayControl(const std::string& out, const std::string& keys) {
     bool typed[256] = {};
@@ -72,7 +72,7 @@ bool SendsStrayControl(const std::string& out, const std::string& keys) {
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = (unsigned char)out[i];
         if (c == 27) {
-            if (out.compare(i, 4, "\033[0K") == 0) {
+            if (out.compare(i, 4, "\033[0K") == 0 || out.compare(i, 4, "\033[2J") == 0) {
                 i += 3;
                 continue;
             }
