@@ -5,6 +5,7 @@
 
 #include "core/editor.h"
 #include "input/field.h"
+#include "input/scan.h"
 #include "screen/form.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
@@ -16,14 +17,6 @@ namespace {
 
 // Set when quit could not save; a second Q at once then quits without it.
 bool QuitWithoutSaving = false;
-
-// Whole records in the user file, at most the 65535 the editor can number.
-unsigned RecordCount() {
-    int64_t length = FileLength(UserFile);
-    if (length < 0) return 0;
-    int64_t count = length / RecordSize;
-    return count > MaxRecordNumber ? MaxRecordNumber : unsigned(count);
-}
 
 void NextCommand() {
     if (!SaveFirst()) return;
@@ -54,7 +47,7 @@ void BeginningCommand() {
 void EndCommand() {
     if (!SaveFirst()) return;
     ShowStatus("End");
-    unsigned count = RecordCount();
+    unsigned count = CountRecords(UserFile);
     if (count > CurrentRecord) CurrentRecord = uint16_t(count);
     ReadRecord(CurrentRecord);
 }
@@ -77,7 +70,7 @@ void PickCommand() {
 void EnterNewCommand() {
     if (!SaveFirst()) return;
     ShowStatus("Enter New");
-    unsigned count = RecordCount();
+    unsigned count = CountRecords(UserFile);
     if (count >= MaxRecordNumber) {
         ShowStatus("File full");
         return;
@@ -101,15 +94,6 @@ void QuitCommand(bool secondTry) {
 
 void ResetCommands() { QuitWithoutSaving = false; }
 
-uint16_t ReadNumber(const char* text) {
-    unsigned value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + unsigned(*text - '0');
-        if (value >= 65535) value = 65535;  // a wrapped number would be another one
-    }
-    return uint16_t(value);
-}
-
 void EndEditor(int code, bool save) {
     // Going away with the change unsaved is a failure the caller can see.
     if (save && !SaveFirst()) code = 1;
@@ -126,7 +110,7 @@ void EndEditor(int code, bool save) {
 void DispatchCommand(int key) {
     bool quitArmed = QuitWithoutSaving;
     QuitWithoutSaving = false;
-    if (key >= 'A' && key <= 'Z') key += 32;
+    if (key < 256) key = LowerAscii((unsigned char)key);  // named keys lie above
     switch (key) {
     case '.': case '>': case '+': case '=': case KeyDown: case KeyPageDown: NextCommand(); break;
     case ',': case '<': case '-': case '_': case KeyUp: case KeyPageUp: PreviousCommand(); break;

@@ -4,6 +4,7 @@
 
 #include "core/editor.h"
 #include "input/field.h"
+#include "input/scan.h"
 #include "screen/form.h"
 #include "userfile/record.h"
 

@@ -21,9 +21,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // returns normally; ends through ProcessExit.
 int SysopMain(int argc, char** argv);
 
-// Opens the files, draws the form and shows record 1. False, after "Cant
-// find", when the user file cannot be opened.
-bool StartEditor(const std::string& userPath, const std::string& helpPath);
+// Opens the files, draws the form and shows record 1. The help file is the
+// first of helpPaths that opens. False, after "Cant find", when the user
+// file cannot be opened.
+bool StartEditor(const std::string& userPath, const std::vector<std::string>& helpPaths);
+
+// Where the editor looks for its help file: the current directory, beside
+// the running program (programPath, as installed: ../share/sysop/), then
+// the path configured at build time.
+std::vector<std::string> HelpFileCandidates(const std::string& programPath);
 
 // Shows the record, prompts and runs one command; false once the input has
 // ended.
@@ -44,9 +50,11 @@ void RedrawScreen();
 // Forgets what one run of the editor left in the commands' own state.
 void ResetCommands();
 
-// Leading decimal digits as a number, stopping at 65535 rather than
-// wrapping; no sign, no blank skipped.
-uint16_t ReadNumber(const char* text);
+// Writes a changed record back, stamped, before the editor moves on. True
+// when there was nothing to save or the record reached the file; false,
+// with "Cant save record" on the status line and RecordDirty still set,
+// when the write failed.
+bool SaveFirst();
 
 // Closes the files, clears the bottom rows and ends the process with code;
 // with save set, a changed record is saved first and a failed save ends
@@ -67,5 +75,17 @@ void FindCommand();
 void MarkOldCommand();
 void PurgeCommand();
 void NextMarkedCommand();
+
+// The walks of find and mark old from CurrentRecord, with the editor's
+// Esc, progress and closing message, once the answer is known.
+void SearchForName(const char* text);
+void MarkOldFrom(uint16_t days);
+
+// The purge of the user file open as UserFile, named openedPath, and its
+// messages; ends the editor when the new file cannot be opened.
+void RunPurge(const std::string& openedPath);
+
+// The "?" command: asks for a key, shows its topic, redraws the form.
+void HelpCommand();
 
 #endif

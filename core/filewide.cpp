@@ -1,21 +1,55 @@
 // The commands that read other records or rewrite the file: find, mark
-// old, purge, and the walk to the next marked record.
+// old, purge, and the walk to the next marked record. The record layer
+// does the work and says how it went; the messages are said here.
+#include <cstring>
+
 #include "core/editor.h"
+#include "core/walkdriver.h"
 #include "input/field.h"
+#include "input/scan.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
+#include "system/process.h"
 #include "userfile/find.h"
 #include "userfile/markold.h"
 #include "userfile/purge.h"
 #include "userfile/record.h"
-#include "userfile/walk.h"
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void ShowFailure(const char* format, const std::string& path) {
+    char message[60];
+    FormatString(message, sizeof message, format, BaseName(path).c_str());
+    ShowStatus(message);
+}
+
+// Back on record, read from the user file.
+void ReturnTo(uint16_t record) {
+    CurrentRecord = record;
+    if (!ReadRecord(record)) std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
+}
+
+}  // namespace
 
 void FindCommand() {
     if (!SaveFirst()) return;
     ShowStatus("Find Someone");
     PromptEntry("Who to look for", AnswerBuffer, 20);
     if (InputEnded || AnswerBuffer[0] == 0) return;
-    FindByName(AnswerBuffer);
+    SearchForName(AnswerBuffer);
+}
+
+void SearchForName(const char* text) {
+    WalkDriver driver;
+    StartWalkDriver(&driver, "Searching Recd #%u");
+    WalkResult result = FindByName(UserFile, CurrentRecord, text, driver.Hooks);
+    TakeWalkEnd(result);
+    ShowStatus(result.Outcome == WalkFound ? "Found It" : "Cant Find It");
 }
 
 void MarkOldCommand() {
@@ -28,24 +62,71 @@ void MarkOldCommand() {
         ShowStatus("Aborted");
         return;
     }
-    MarkOldCallers(uint16_t(days));
+    MarkOldFrom(uint16_t(days));
+}
+
+void MarkOldFrom(uint16_t days) {
+    WalkDriver driver;
+    StartWalkDriver(&driver, "Checking Recd #%u");
+    WalkResult result = MarkOldCallers(UserFile, CurrentRecord, days, driver.Hooks);
+    TakeWalkEnd(result);
+    char message[40];
+    if (result.NotSaved)
+        FormatString(message, sizeof message, "Marked %u, %u not saved", result.Marked,
+                     result.NotSaved);
+    else
+        FormatString(message, sizeof message, "Marked %u as deleted", result.Marked);
+    ShowStatus(message);
 }
 
 void PurgeCommand() {
     if (!SaveFirst()) return;
     ShowStatus("Purge Deleted");
-    PurgeDeleted(UserFilePath);
+    RunPurge(UserFilePath);
+}
+
+void RunPurge(const std::string& openedPath) {
+    uint16_t startRecord = CurrentRecord;
+    PurgeResult result = PurgeUserFile(UserFile, openedPath);
+    UserFile = result.File;
+    switch (result.Outcome) {
+    case PurgeNameClash: ShowStatus("Purge refused: file name clash"); return;
+    case PurgeTooManyRecords: ShowStatus("Purge refused: over 65535 recds"); return;
+    case PurgeCantCreateTemp: ShowStatus("Cant create temp file!"); return;
+    case PurgeCantCreateOld: ShowStatus("cant create old user file"); return;
+    case PurgeDiskFull:
+        ShowStatus("Disk Full");
+        // The file's copy of the record is the truth, not the purge's.
+        ReturnTo(result.StoppedAt ? result.StoppedAt : startRecord);
+        return;
+    case PurgeCantRemoveBackup: ShowFailure("Cant remove %.24s", result.Name); break;
+    case PurgeCantMakeBackup: ShowFailure("Cant make %.24s", result.Name); break;
+    case PurgeCantReplace: ShowFailure("Cant replace %.24s", result.Name); break;
+    case PurgeDone:
+    case PurgeNotFlushed:
+    case PurgeCantReopen: {
+        char message[40];
+        FormatString(message, sizeof message,
+                     result.Outcome == PurgeNotFlushed ? "Purged %u, not flushed" : "Purged %u recds",
+                     result.Removed);
+        ShowStatus(message);
+        if (result.Outcome == PurgeCantReopen) {
+            ShowFailure("Cant reopen %.24s", result.Name);
+            ProcessExit(1);
+        }
+        RecordDirty = false;
+        ReturnTo(1);
+        return;
+    }
+    }
+    ReturnTo(startRecord);
 }
 
 void NextMarkedCommand() {
     if (!SaveFirst()) return;
-    Walk walk;
-    BeginWalk(&walk);
-    while (WalkStep(&walk)) {
-        if (Word(RecordBuffer.Flags) & DeletedFlag) break;
-        if (PollKey() == KeyEscape) break;
-        ShowProgress("Recd #%u", CurrentRecord);
-    }
+    WalkDriver driver;
+    StartWalkDriver(&driver, "Recd #%u");
+    TakeWalkEnd(FindNextMarked(UserFile, CurrentRecord, driver.Hooks));
     // The status line ends on the message of the record before this one.
     FinishProgress();
 }

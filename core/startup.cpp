@@ -23,7 +23,6 @@
 #endif
 
 std::string UserFilePath;
-const char* InstalledHelpPath = SYSOP_INSTALLED_HELP;
 
 namespace {
 
@@ -59,12 +58,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
-bool StartEditor(const std::string& userPath, const std::string& helpPath) {
+std::vector<std::string> HelpFileCandidates(const std::string& programPath) {
+    std::vector<std::string> paths = {"sysop.hlp"};
+    // An install into another prefix than the configured one keeps its
+    // help file in the same place relative to the program.
+    size_t slash = programPath.rfind('/');
+    if (slash != std::string::npos)
+        paths.push_back(programPath.substr(0, slash) + "/../share/sysop/sysop.hlp");
+    paths.push_back(SYSOP_INSTALLED_HELP);
+    return paths;
+}
+
+bool StartEditor(const std::string& userPath, const std::vector<std::string>& helpPaths) {
     UserFilePath = userPath;
     std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
     AnswerBuffer[0] = 0;
     ResetCommands();
-    OpenHelpFile(helpPath.c_str(), InstalledHelpPath);
+    OpenHelpFile(helpPaths);
     InitTerminalGeometry();
     MoveCursor(TerminalGeometry.BottomRow, 0);
     for (int i = 0; i < 25; ++i) PutChar('\n');
@@ -132,6 +142,6 @@ int SysopMain(int argc, char** argv) {
         return 2;
     }
     ConsoleStart();
-    if (!StartEditor(line.Path, "sysop.hlp")) ProcessExit(1);
+    if (!StartEditor(line.Path, HelpFileCandidates(RunningProgramPath()))) ProcessExit(1);
     CommandLoop();
 }

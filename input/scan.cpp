@@ -1,4 +1,4 @@
-// Word and switch scanning.
+// Word and switch scanning, letter case and leading numbers.
 #include "input/scan.h"
 
 #include "system/switchchar.h"
@@ -13,8 +13,6 @@ int IsDelimiter(char c) {
         if (*d == c) return 1;
     return 0;
 }
-
-int IsSwitchChar(char c) { return c == GetSwitchChar() ? 1 : 0; }
 
 char* SkipDelimiters(char* position) {
     while (*position && IsDelimiter(*position)) ++position;
@@ -41,4 +39,15 @@ void CopyToken(char* dest, const char* source) {
 void LowercaseText(char* position) {
     for (; *position; ++position)
         if (IsUpperLetter((unsigned char)*position)) *position = char(*position + 32);
+}
+
+unsigned char LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? (unsigned char)(c + 32) : c; }
+
+uint16_t ReadNumber(const char* text) {
+    unsigned value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + unsigned(*text - '0');
+        if (value >= 65535) value = 65535;  // a wrapped number would be another one
+    }
+    return uint16_t(value);
 }

@@ -1,10 +1,11 @@
-// Record display.
+// Record display, field by field from the record box's table.
 #include "screen/display.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "screen/recordbox.h"
 #include "screen/terminal.h"
-#include "userfile/record.h"
 
 namespace {
 
@@ -20,15 +21,33 @@ const char* PrivilegeText(int16_t level) {
     }
 }
 
-// Columns the last amount took at the credit and debit places, so a shorter
-// one can cover what a longer one left.
-int MoneyWidth[2] = {7, 7};
+uint16_t WordAt(const UserRecord& record, const BoxField& field) {
+    const unsigned char* bytes = (const unsigned char*)&record + field.Offset;
+    return uint16_t(bytes[0] | (bytes[1] << 8));
+}
 
-void ShowMoneyAt(int place, int row, int column, int16_t amount) {
-    MoveCursor(row, column);
-    int width = ShowMoney(amount);
-    for (int i = width; i < MoneyWidth[place]; ++i) PutChar(' ');
-    MoneyWidth[place] = width;
+void ShowField(const BoxField& field, const UserRecord& record, uint16_t number) {
+    const char* text = (const char*)&record + field.Offset;
+    MoveCursor(field.Row, field.Column);
+    switch (field.Kind) {
+    case BoxRecordNumber: PrintFormatted("%-*u", field.Width, unsigned(number)); break;
+    case BoxStamp: PutFieldText(text, field.Size, field.Width, true); break;
+    case BoxNumber: PrintFormatted("%-*u", field.Width, unsigned(WordAt(record, field))); break;
+    case BoxText: PutFieldText(text, field.Size, field.Width, false); break;
+    case BoxPassword:
+        PrintFormatted("%-*s", field.Width, text[0] ? "********" : "");
+        break;
+    case BoxKilobytes:
+        PrintFormatted("%*uK", field.Width - 1, unsigned(WordAt(record, field)));
+        break;
+    case BoxMoney: {
+        char money[16];
+        FormatMoney(money, sizeof money, int16_t(WordAt(record, field)));
+        PrintFormatted("%-*s", field.Width, money);
+        break;
+    }
+    case BoxPrivilege: PutString(PrivilegeText(int16_t(WordAt(record, field)))); break;
+    }
 }
 
 }  // namespace
@@ -49,62 +68,19 @@ void PutFieldText(const char* field, size_t size, int width, bool rightAlign) {
         PrintFormatted("%-*s", width, text);
 }
 
-int ShowMoney(int16_t amount) {
-    int columns = 0;
-    long cents = amount;
-    if (cents < 0) {
-        PutChar('-');
-        cents = -cents;
-        columns = 1;
-    }
-    unsigned dollars = unsigned(cents / 100), rest = unsigned(cents % 100);
-    char digits[12];
-    FormatString(digits, sizeof digits, "$%u.", dollars);
-    PrintFormatted("%s", digits);
-    columns += int(std::strlen(digits));
-    if (rest < 10) {
-        PutChar('0');
-        ++columns;
-    }
-    PrintFormatted("%u", rest);
-    columns += rest < 10 ? 1 : 2;
-    if (cents < 10000) {
-        PutChar(' ');
-        ++columns;
-    }
-    if (cents < 1000) {
-        PutChar(' ');
-        ++columns;
-    }
-    return columns;
+int FormatMoney(char* dest, size_t size, int16_t cents) {
+    long amount = cents;
+    const char* sign = amount < 0 ? "-" : "";
+    if (amount < 0) amount = -amount;
+    // Amounts below $100.00 keep seven columns, like the largest positive.
+    const char* pad = amount < 1000 ? "  " : amount < 10000 ? " " : "";
+    int n = std::snprintf(dest, size, "%s$%ld.%02ld%s", sign, amount / 100, amount % 100, pad);
+    if (n < 0 && size > 0) dest[0] = 0;
+    return n < 0 ? 0 : int(std::strlen(dest));
 }
 
-void ShowRecord() {
-    const UserRecord& r = RecordBuffer;
-    MoveCursor(10, 16);
-    PrintFormatted("%-5u", unsigned(CurrentRecord));
-    MoveCursor(11, 21);
-    PutFieldText(r.FirstCalled, sizeof r.FirstCalled, 20, true);
-    MoveCursor(11, 58);
-    PutFieldText(r.LastCalled, sizeof r.LastCalled, 20, true);
-    MoveCursor(12, 22);
-    PrintFormatted("%-5u", unsigned(Word(r.TimesCalled)));
-    MoveCursor(13, 14);
-    PutFieldText(r.Name, sizeof r.Name, 36, false);
-    MoveCursor(14, 18);
-    PrintFormatted("%s", r.Password[0] ? "********            " : "                    ");
-    MoveCursor(15, 14);
-    PutFieldText(r.City, sizeof r.City, 36, false);
-    MoveCursor(16, 18);
-    PrintFormatted("%-5u", unsigned(Word(r.MsgArea)));
-    MoveCursor(16, 37);
-    PrintFormatted("%-5u", unsigned(Word(r.FileArea)));
-    MoveCursor(17, 18);
-    PrintFormatted("%6uK", unsigned(Word(r.UploadedK)));
-    MoveCursor(17, 38);
-    PrintFormatted("%6uK", unsigned(Word(r.DownloadedK)));
-    ShowMoneyAt(0, 18, 16, SignedWord(r.Credit));
-    ShowMoneyAt(1, 18, 32, SignedWord(r.Debit));
-    MoveCursor(19, 19);
-    PutString(PrivilegeText(SignedWord(r.Privilege)));
+void ShowRecordOf(const UserRecord& record, uint16_t number) {
+    for (int i = 0; i < RecordBoxFields; ++i) ShowField(RecordBox[i], record, number);
 }
+
+void ShowRecord() { ShowRecordOf(RecordBuffer, CurrentRecord); }

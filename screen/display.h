@@ -1,5 +1,5 @@
-// Record display: the values of RecordBuffer written into the record box,
-// each over the whole width its field can take so no earlier value shows
+// Record display: the values of a record written into the record box, each
+// over the whole width its field can take so no earlier value shows
 // through.
 #ifndef SYSOP_SCREEN_DISPLAY_H
 #define SYSOP_SCREEN_DISPLAY_H
@@ -7,12 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "userfile/record.h"
+
+// Shows RecordBuffer as record CurrentRecord.
 void ShowRecord();
 
-// Writes cents as dollars at the cursor: "$0.00  " to "$327.67" in seven
-// columns, a negative amount with its sign in eight. Returns the columns
-// written.
-int ShowMoney(int16_t amount);
+// Shows record as record number.
+void ShowRecordOf(const UserRecord& record, uint16_t number);
+
+// Cents as dollars into dest (size bytes): "$0.00  " to "$327.67" in seven
+// columns, a negative amount with its sign in eight. Returns the columns.
+int FormatMoney(char* dest, size_t size, int16_t cents);
 
 // Text that callers wrote, shown within its own field: at most size bytes,
 // up to the first zero, each control byte shown as PlaceholderChar, padded

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "screen/recordbox.h"
 #include "screen/terminal.h"
 #include "system/clock.h"
 
@@ -16,24 +17,13 @@ const char* const SummaryLines[] = {
     "E ... Enter New     Q ... Quit        ? ... Help",
 };
 
-const char* const FieldLabels[] = {
-    "RECORD #",
-    "FIRST CALLED:                        LAST CALLED:",
-    "TIMES CALLED:",
-    "NAME:",
-    "PASSWORD:",
-    "CITY:",
-    "MSG AREA:         FILE AREA:",
-    "UPLOADED:         DOWNLOADED:",
-    "CREDIT:           DEBIT",
-    "PRIVELEGE:",
-};
-
 char LastStatus[256] = "";  // the status line's message, for a redraw
 
 const uint64_t ProgressIntervalMillis = 33;
 uint64_t LastProgressMillis = 0;
 bool ProgressShown = false;        // this walk has drawn a message
+bool ProgressDueNow = true;        // the last ProgressDue said a message may be drawn
+uint64_t ProgressNow = 0;          // the clock when it said so
 const char* PendingFormat = nullptr;  // the newest message held back, or none
 unsigned PendingNumber = 0;
 
@@ -83,9 +73,18 @@ void DrawForm() {
         EraseToEndOfLine();
         PutChar('\n');
     }
-    for (int i = 0; i < 10; ++i) {
-        MoveCursor(10 + i, 8);
-        PutString(FieldLabels[i]);
+    // Each row's labels in one pass, blanks between them.
+    int row = -1, column = 0;
+    for (int i = 0; i < RecordBoxFields; ++i) {
+        const BoxField& field = RecordBox[i];
+        if (field.Row != row) {
+            row = field.Row;
+            column = field.LabelColumn;
+            MoveCursor(row, column);
+        }
+        for (; column < field.LabelColumn; ++column) PutChar(' ');
+        PutString(field.Label);
+        column += int(std::strlen(field.Label));
     }
     DrawBox(9, 20);
     MoveCursor(20, 30);
@@ -111,19 +110,27 @@ void ShowLastStatus() { ShowStatus(LastStatus); }
 
 void ResetProgress() {
     ProgressShown = false;
+    ProgressDueNow = true;
     PendingFormat = nullptr;
 }
 
-bool ShowProgress(const char* format, unsigned number) {
+bool ProgressDue() {
     uint64_t now = ElapsedMillis();
-    if (ProgressShown && now - LastProgressMillis < ProgressIntervalMillis) {
+    ProgressDueNow = !ProgressShown || now - LastProgressMillis >= ProgressIntervalMillis;
+    if (ProgressDueNow) ProgressNow = now;
+    return ProgressDueNow;
+}
+
+bool ShowProgress(const char* format, unsigned number) {
+    if (!ProgressDueNow) {
         // Formatted only if it is ever drawn: most never are.
         PendingFormat = format;
         PendingNumber = number;
         return false;
     }
     ProgressShown = true;
-    LastProgressMillis = now;
+    ProgressDueNow = false;
+    LastProgressMillis = ProgressNow;
     PendingFormat = nullptr;
     DrawProgress(format, number);
     return true;

@@ -14,10 +14,14 @@ void ShowStatus(const char* text);
 void ShowLastStatus();
 
 // A walk's progress message: drawn at most about thirty times a second so a
-// long walk does not flood the terminal. The message a walk ends on goes
+// long walk does not flood the terminal. ProgressDue reads the clock once
+// and says whether this is such a moment (the walk also looks at the
+// keyboard only then); ShowProgress then draws the message, or holds it
+// back when the moment has not come. The message a walk ends on goes
 // through ShowStatus and is always drawn; FinishProgress draws the newest
 // message that was held back. ResetProgress starts a new walk.
 // format holds one %u for number; true when the message was drawn.
+bool ProgressDue();
 bool ShowProgress(const char* format, unsigned number);
 void FinishProgress();
 void ResetProgress();

@@ -2,19 +2,18 @@
 // may change between two help commands.
 #include "screen/help.h"
 
+#include "input/scan.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
 #include "system/files.h"
 
-int HelpFile = -1;
-char HelpBuffer[32768];
-uint16_t HelpBufferPos = 0;
-uint16_t HelpBufferFill = 0;
-char HelpLine[132];
-
 namespace {
 
-unsigned char LowerKey(unsigned char c) { return c >= 'A' && c <= 'Z' ? (unsigned char)(c + 32) : c; }
+int HelpFile = -1;            // the open help file, or -1
+char HelpBuffer[32768];       // read buffer
+uint16_t HelpBufferPos = 0;   // next byte to hand out
+uint16_t HelpBufferFill = 0;  // bytes the last read brought
+char HelpLine[132];           // one line as read
 
 void WaitForAnyKey() {
     MoveCursor(0, 0);
@@ -37,18 +36,7 @@ void PutHelpText(const char* line) {
     PutString(text);
 }
 
-}  // namespace
-
-void OpenHelpFile(const char* primary, const char* installed) {
-    HelpFile = FileOpen(primary, OpenRead);
-    if (HelpFile < 0 && installed && installed[0]) HelpFile = FileOpen(installed, OpenRead);
-}
-
-void CloseHelpFile() {
-    FileClose(HelpFile);
-    HelpFile = -1;
-}
-
+// The next byte with bit 7 cleared, or 0 at the end of the text.
 unsigned char ReadHelpByte(int handle) {
     if (HelpBufferPos >= HelpBufferFill || HelpBufferFill == 0) {
         HelpBufferFill = uint16_t(FileRead(handle, HelpBuffer, sizeof HelpBuffer));
@@ -58,6 +46,8 @@ unsigned char ReadHelpByte(int handle) {
     return (unsigned char)(HelpBuffer[HelpBufferPos++] & 0x7F);
 }
 
+// The next line (at most size - 1 characters, with its LF when it fits);
+// 0 at the end of the text.
 int16_t ReadHelpLine(int handle, char* buffer, int16_t size) {
     int16_t count = 0;
     while (count < size - 1) {
@@ -71,14 +61,30 @@ int16_t ReadHelpLine(int handle, char* buffer, int16_t size) {
     return count;
 }
 
+}  // namespace
+
+void OpenHelpFile(const std::vector<std::string>& paths) {
+    HelpFile = -1;
+    for (const std::string& path : paths) {
+        if (path.empty()) continue;
+        HelpFile = FileOpen(path.c_str(), OpenRead);
+        if (HelpFile >= 0) return;
+    }
+}
+
+void CloseHelpFile() {
+    FileClose(HelpFile);
+    HelpFile = -1;
+}
+
 void ShowHelp(unsigned char key) {
     if (HelpFile < 0) {
         ShowStatus("No help file");
         WaitForAnyKey();
         return;
     }
-    key = LowerKey(key);
-    FileSeek(HelpFile, 0, SeekStart);
+    key = LowerAscii(key);
+    FileSeek(HelpFile, 0);
     HelpBufferPos = 0;
     HelpBufferFill = 0;
     MoveCursor(0, 0);
@@ -86,7 +92,7 @@ void ShowHelp(unsigned char key) {
     EraseToEndOfLine();
     bool found = false;
     while (ReadHelpLine(HelpFile, HelpLine, 132) != 0) {
-        if (HelpLine[0] == '\\' && LowerKey((unsigned char)HelpLine[1]) == key) {
+        if (HelpLine[0] == '\\' && LowerAscii((unsigned char)HelpLine[1]) == key) {
             found = true;
             break;
         }
@@ -109,18 +115,4 @@ void ShowHelp(unsigned char key) {
         }
     }
     WaitForAnyKey();
-}
-
-void HelpCommand() {
-    MoveCursor(0, 0);
-    PrintFormatted("Help with what command (? for general help): ");
-    unsigned char key = GetKey();
-    if (InputEnded || key == 13 || key == KeyEscape) return;
-    PutChar(key);
-    ShowStatus("HELP!");
-    ShowHelp(key);
-    DrawForm();
-    // A full topic's bottom border stands on the last row, below the form.
-    MoveCursor(TerminalGeometry.BottomRow, 0);
-    EraseToEndOfLine();
 }

@@ -8,15 +8,11 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <ctime>
 #include <unistd.h>
 
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
-
 int FileOpen(const char* name, int mode) {
-    int flags = mode == OpenRead ? O_RDONLY : mode == OpenWrite ? O_WRONLY : O_RDWR;
+    int flags = mode == OpenRead ? O_RDONLY : O_RDWR;
     int fd;
     do {
         fd = open(name, flags | O_CLOEXEC);
@@ -31,7 +27,7 @@ int FileOpen(const char* name, int mode) {
     return fd;
 }
 
-int FileCreate(const char* name, int) {
+int FileCreate(const char* name) {
     int fd;
     do {
         fd = open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -43,56 +39,48 @@ void FileClose(int handle) {
     if (handle >= 0) close(handle);
 }
 
-unsigned FileRead(int handle, void* buffer, unsigned count) {
+namespace {
+
+// The one transfer loop behind every read and write: at offset, or at the
+// file position when offset is negative. See files.h for the rule.
+unsigned Transfer(int handle, char* buffer, unsigned count, int64_t offset, bool writing) {
     unsigned done = 0;
     while (done < count) {
-        ssize_t n = read(handle, (char*)buffer + done, count - done);
+        ssize_t n;
+        if (writing)
+            n = offset < 0 ? write(handle, buffer + done, count - done)
+                           : pwrite(handle, buffer + done, count - done, off_t(offset + done));
+        else
+            n = offset < 0 ? read(handle, buffer + done, count - done)
+                           : pread(handle, buffer + done, count - done, off_t(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return 0;
+        if (n < 0) return writing ? done : 0;  // bytes already written still count
         if (n == 0) break;
         done += unsigned(n);
     }
     return done;
+}
+
+}  // namespace
+
+unsigned FileRead(int handle, void* buffer, unsigned count) {
+    return Transfer(handle, (char*)buffer, count, -1, false);
 }
 
 unsigned FileWrite(int handle, const void* buffer, unsigned count) {
-    unsigned done = 0;
-    while (done < count) {
-        ssize_t n = write(handle, (const char*)buffer + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;  // the bytes already written still count
-        if (n == 0) break;
-        done += unsigned(n);
-    }
-    return done;
+    return Transfer(handle, (char*)buffer, count, -1, true);
 }
 
 unsigned FileReadAt(int handle, void* buffer, unsigned count, int64_t offset) {
-    unsigned done = 0;
-    while (done < count) {
-        ssize_t n = pread(handle, (char*)buffer + done, count - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return 0;
-        if (n == 0) break;
-        done += unsigned(n);
-    }
-    return done;
+    return offset < 0 ? 0 : Transfer(handle, (char*)buffer, count, offset, false);
 }
 
 unsigned FileWriteAt(int handle, const void* buffer, unsigned count, int64_t offset) {
-    unsigned done = 0;
-    while (done < count) {
-        ssize_t n = pwrite(handle, (const char*)buffer + done, count - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += unsigned(n);
-    }
-    return done;
+    return offset < 0 ? 0 : Transfer(handle, (char*)buffer, count, offset, true);
 }
 
-int32_t FileSeek(int handle, int32_t offset, int origin) {
-    int whence = origin == SeekStart ? SEEK_SET : origin == SeekCurrent ? SEEK_CUR : SEEK_END;
-    off_t pos = lseek(handle, off_t(offset), whence);
+int32_t FileSeek(int handle, int32_t offset) {
+    off_t pos = lseek(handle, off_t(offset), SEEK_SET);
     if (pos < 0 || pos > INT32_MAX) return -1;
     return int32_t(pos);
 }
@@ -104,20 +92,6 @@ int64_t FileLength(int handle) {
 }
 
 int FileDelete(const char* name) { return unlink(name) == 0 ? 0 : -1; }
-
-int FileRename(const char* oldName, const char* newName) {
-    if (syscall(SYS_renameat2, AT_FDCWD, oldName, AT_FDCWD, newName, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    // The file system cannot rename without replacing: a hard link fails
-    // on an existing name, which gives the same guarantee.
-    if (link(oldName, newName) != 0) return -1;
-    if (unlink(oldName) != 0) {
-        unlink(newName);
-        return -1;
-    }
-    return 0;
-}
 
 int FileReplace(const char* oldName, const char* newName) {
     return rename(oldName, newName) == 0 ? 0 : -1;
@@ -182,4 +156,71 @@ bool SameFile(const char* a, const char* b) {
 bool FileExists(const char* name) {
     struct stat st;
     return lstat(name, &st) == 0;
+}
+
+std::string RunningProgramPath() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    path[n] = 0;
+    return path;
+}
+
+static struct flock LockRequest(short type, int64_t offset, int64_t length) {
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(offset);
+    lock.l_len = off_t(length);
+    return lock;
+}
+
+int FileLockRange(int handle, int64_t offset, int64_t length, int waitMillis) {
+    struct flock lock = LockRequest(F_WRLCK, offset, length);
+    for (int waited = 0;; waited += 10) {
+        if (fcntl(handle, F_OFD_SETLK, &lock) == 0) return 0;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return -1;
+        if (waited >= waitMillis) return -1;
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+void FileUnlockRange(int handle, int64_t offset, int64_t length) {
+    struct flock lock = LockRequest(F_UNLCK, offset, length);
+    fcntl(handle, F_OFD_SETLK, &lock);
+}
+
+bool HandleIsNamed(int handle, const char* name) {
+    struct stat open, named;
+    if (fstat(handle, &open) != 0 || stat(name, &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+int64_t FileModifiedNanos(int handle) {
+    struct stat st;
+    if (fstat(handle, &st) != 0) return -1;
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+int FileCreateExclusive(const char* name) {
+    int fd;
+    do {
+        fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -1 : fd;
+}
+
+int FileCopyOwnerAndMode(int handle, int model) {
+    struct stat st, mine;
+    if (fstat(model, &st) != 0 || fstat(handle, &mine) != 0) return -1;
+    int rc = 0;
+    // Owner first: a change of owner may clear set-id bits that the mode
+    // then puts back.
+    if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+        fchown(handle, st.st_uid, st.st_gid) != 0)
+        rc = -1;
+    if (fchmod(handle, st.st_mode & 07777) != 0) rc = -1;
+    return rc;
 }

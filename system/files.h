@@ -1,7 +1,11 @@
 // File services over POSIX: handles are file descriptors, failures are -1
-// or a byte count of 0, exactly what the callers above test for. Reads and
-// writes retry interrupted calls and short transfers until the count is met
-// or nothing more moves.
+// or a byte count of 0, exactly what the callers above test for.
+//
+// The partial-transfer rule, for every read and write here: interrupted
+// calls and short transfers are retried until the count is met, the end of
+// the file is reached (reads) or nothing more moves. A read that fails
+// outright returns 0, even when some bytes came before the failure; a write
+// returns the bytes that reached the file before it stopped.
 #ifndef SYSOP_SYSTEM_FILES_H
 #define SYSOP_SYSTEM_FILES_H
 
@@ -10,24 +14,17 @@
 
 // Access modes of FileOpen.
 const int OpenRead = 0;
-const int OpenWrite = 1;
 const int OpenReadWrite = 2;
 
-// Origins of FileSeek.
-const int SeekStart = 0;
-const int SeekCurrent = 1;
-const int SeekEnd = 2;
-
 int FileOpen(const char* name, int mode);     // handle or -1
-int FileCreate(const char* name, int mode);   // make or truncate, read-write; handle or -1
+int FileCreate(const char* name);             // make or truncate, read-write; handle or -1
 void FileClose(int handle);                   // closing -1 fails quietly
 unsigned FileRead(int handle, void* buffer, unsigned count);         // bytes read, 0 on error
-unsigned FileWrite(int handle, const void* buffer, unsigned count);  // bytes written, 0 on error
-int32_t FileSeek(int handle, int32_t offset, int origin);            // new position or -1
+unsigned FileWrite(int handle, const void* buffer, unsigned count);  // bytes written
+int32_t FileSeek(int handle, int32_t offset);  // to offset from the start; new position or -1
 int FileDelete(const char* name);             // 0 or -1; a missing file is -1
-int FileRename(const char* oldName, const char* newName);  // 0 or -1; never replaces
 
-// Positioned transfers: one system call each, the file position untouched.
+// Positioned transfers, the file position untouched.
 unsigned FileReadAt(int handle, void* buffer, unsigned count, int64_t offset);
 unsigned FileWriteAt(int handle, const void* buffer, unsigned count, int64_t offset);
 
@@ -47,6 +44,36 @@ int FileSync(int handle);
 // Replaces newName by oldName in one atomic step (the other half of the
 // purge's swap); 0 or -1.
 int FileReplace(const char* oldName, const char* newName);
+
+// Write locks on a byte range of an open file (open file description
+// locks: held by this open file, not by the process, so a second open of
+// the same file in this process is kept out too). length 0 reaches to the
+// end of the file and past it. Advisory: a writer that takes no lock is
+// not stopped. Tries for up to waitMillis; 0 once held, -1 when another
+// holds the range all that time or locks are not to be had.
+int FileLockRange(int handle, int64_t offset, int64_t length, int waitMillis);
+void FileUnlockRange(int handle, int64_t offset, int64_t length);
+
+// True when name still leads to the file open as handle (the same device
+// and inode): false once the name was given to another file by a rename,
+// or removed.
+bool HandleIsNamed(int handle, const char* name);
+
+// Nanoseconds of the open file's last modification, or -1.
+int64_t FileModifiedNanos(int handle);
+
+// Creates name for reading and writing only if nothing, not even a
+// symbolic link, stands there (never written through a link); mode 0600
+// until the caller gives it another. Handle or -1.
+int FileCreateExclusive(const char* name);
+
+// Gives the file open as handle the permission bits, owner and group of
+// the file open as model. 0, or -1 when one of them could not be kept (the
+// bits are set all the same).
+int FileCopyOwnerAndMode(int handle, int model);
+
+// The absolute path of the running program, or "" when it cannot be told.
+std::string RunningProgramPath();
 
 // Gives an existing file a second name; 0, -1, or -2 when the file system
 // does not do hard links (the caller then copies).

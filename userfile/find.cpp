@@ -1,11 +1,6 @@
 // Find by name.
 #include "userfile/find.h"
 
-#include "screen/form.h"
-#include "screen/terminal.h"
-#include "userfile/record.h"
-#include "userfile/walk.h"
-
 namespace {
 
 // Letters in either case, and characters that differ only in bit 7, compare
@@ -28,17 +23,13 @@ bool NameMatches(const char* text, const char* name, size_t size) {
     return false;
 }
 
-void FindByName(const char* text) {
+WalkResult FindByName(int file, uint16_t start, const char* text, const WalkHooks& hooks) {
     Walk walk;
-    BeginWalk(&walk);
-    bool found = false;
+    BeginWalk(&walk, file, start);
     while (WalkStep(&walk)) {
-        if (PollKey() == KeyEscape) break;
-        ShowProgress("Searching Recd #%u", CurrentRecord);
-        if (NameMatches(text, RecordBuffer.Name, sizeof RecordBuffer.Name)) {
-            found = true;
-            break;
-        }
+        if (WalkShouldStop(hooks, walk.Number)) return WalkEndedAs(walk, WalkStopped);
+        if (NameMatches(text, walk.Record.Name, sizeof walk.Record.Name))
+            return WalkEndedAs(walk, WalkFound);
     }
-    ShowStatus(found ? "Found It" : "Cant Find It");
+    return WalkEndedAs(walk, WalkEnded);
 }

@@ -5,11 +5,14 @@
 #define SYSOP_USERFILE_FIND_H
 
 #include <cstddef>
+#include <cstdint>
 
-// Walks from the record after the current one to the first whose name
-// matches text; "Found It", or "Cant Find It" back on the start record (or
-// after Esc, on the record read last).
-void FindByName(const char* text);
+#include "userfile/walk.h"
+
+// Walks file from the record after start to the first whose name matches
+// text: found on it; or ended back on start (read again) when none does;
+// or stopped, by the hooks, on the record read last, not yet compared.
+WalkResult FindByName(int file, uint16_t start, const char* text, const WalkHooks& hooks);
 
 // True when text occurs in the name field of size bytes; bytes past the
 // field compare as its terminating zero.

@@ -7,9 +7,6 @@
 
 #include <cstring>
 
-#include "screen/display.h"
-#include "screen/form.h"
-#include "screen/terminal.h"
 #include "system/files.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
@@ -18,9 +15,15 @@
 namespace {
 
 const unsigned RunRecords = 91;
-UserRecord RunBefore[RunRecords];  // the records as the walk read them
-UserRecord RunAfter[RunRecords];   // the same with their new Flags
-unsigned RunFirst = 0, RunCount = 0;
+
+// Neighbouring changed records waiting to be written together.
+struct Run {
+    int File;
+    uint16_t Days;
+    unsigned First, Count;
+    UserRecord Before[RunRecords];  // the records as the walk read them
+    UserRecord After[RunRecords];   // the same with their new Flags
+};
 
 uint16_t NewFlags(const UserRecord& r, uint16_t days, bool* marked) {
     *marked = IsOldCaller(r, days);
@@ -29,26 +32,26 @@ uint16_t NewFlags(const UserRecord& r, uint16_t days, bool* marked) {
 
 // Writes the waiting run; counts records that could not be written in
 // *failed and corrects *count for records the board changed meanwhile.
-void FlushRun(uint16_t days, unsigned* count, unsigned* failed) {
-    if (RunCount == 0) return;
-    static UserRecord fresh[RunRecords];
-    int64_t offset = int64_t(RunFirst - 1) * RecordSize;
-    unsigned got = FileReadAt(UserFile, fresh, RunCount * RecordSize, offset) / RecordSize;
-    if (got < RunCount) {  // the file was cut short meanwhile: those are gone
-        *failed += RunCount - got;
-        RunCount = got;
+void FlushRun(Run* run, unsigned* count, unsigned* failed) {
+    if (run->Count == 0) return;
+    UserRecord fresh[RunRecords];
+    int64_t offset = int64_t(run->First - 1) * RecordSize;
+    unsigned got = FileReadAt(run->File, fresh, run->Count * RecordSize, offset) / RecordSize;
+    if (got < run->Count) {  // the file was cut short meanwhile: those are gone
+        *failed += run->Count - got;
+        run->Count = got;
     }
-    for (unsigned i = 0; i < RunCount; ++i) {
-        if (std::memcmp(&fresh[i], &RunBefore[i], RecordSize) == 0) continue;
-        bool wasMarked = IsOldCaller(RunBefore[i], days), nowMarked;
-        RunAfter[i] = fresh[i];
-        SetWord(RunAfter[i].Flags, NewFlags(fresh[i], days, &nowMarked));
+    for (unsigned i = 0; i < run->Count; ++i) {
+        if (std::memcmp(&fresh[i], &run->Before[i], RecordSize) == 0) continue;
+        bool wasMarked = IsOldCaller(run->Before[i], run->Days), nowMarked;
+        run->After[i] = fresh[i];
+        SetWord(run->After[i].Flags, NewFlags(fresh[i], run->Days, &nowMarked));
         *count = *count - (wasMarked ? 1 : 0) + (nowMarked ? 1 : 0);
     }
-    if (RunCount && FileWriteAt(UserFile, RunAfter, RunCount * RecordSize, offset) !=
-                        RunCount * RecordSize)
-        *failed += RunCount;
-    RunCount = 0;
+    if (run->Count &&
+        FileWriteAt(run->File, run->After, run->Count * RecordSize, offset) != run->Count * RecordSize)
+        *failed += run->Count;
+    run->Count = 0;
 }
 
 }  // namespace
@@ -58,34 +61,40 @@ bool IsOldCaller(const UserRecord& r, uint16_t days) {
            SignedWord(r.Privilege) < Sysop;
 }
 
-void MarkOldCallers(uint16_t days) {
+WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks) {
     Walk walk;
-    BeginWalk(&walk);
+    BeginWalk(&walk, file, start);
+    Run run;
+    run.File = file;
+    run.Days = days;
+    run.Count = 0;
     unsigned count = 0, failed = 0;
-    RunCount = 0;
+    WalkOutcome outcome = WalkEnded;
     while (WalkStep(&walk)) {
-        if (PollKey() == KeyEscape) break;
-        bool drawn = ShowProgress("Checking Recd #%u", CurrentRecord);
+        if (WalkShouldStop(hooks, walk.Number)) {
+            outcome = WalkStopped;
+            break;
+        }
+        const UserRecord& record = walk.Record;
         bool marked;
-        uint16_t flags = Word(RecordBuffer.Flags);
-        uint16_t newFlags = NewFlags(RecordBuffer, days, &marked);
+        uint16_t flags = Word(record.Flags);
+        uint16_t newFlags = NewFlags(record, days, &marked);
         if (marked) {
             ++count;
-            if (drawn) ShowRecord();
+            if (hooks.Marking) hooks.Marking(hooks.Context, walk.Number, record);
         }
         if (newFlags == flags) continue;
-        if (RunCount == RunRecords || (RunCount && CurrentRecord != RunFirst + RunCount))
-            FlushRun(days, &count, &failed);
-        if (RunCount == 0) RunFirst = CurrentRecord;
-        RunBefore[RunCount] = RecordBuffer;
-        SetWord(RecordBuffer.Flags, newFlags);
-        RunAfter[RunCount++] = RecordBuffer;
+        if (run.Count == RunRecords || (run.Count && walk.Number != run.First + run.Count))
+            FlushRun(&run, &count, &failed);
+        if (run.Count == 0) run.First = walk.Number;
+        run.Before[run.Count] = record;
+        run.After[run.Count] = record;
+        SetWord(run.After[run.Count].Flags, newFlags);
+        ++run.Count;
     }
-    FlushRun(days, &count, &failed);
-    char message[40];
-    if (failed)
-        FormatString(message, sizeof message, "Marked %u, %u not saved", count, failed);
-    else
-        FormatString(message, sizeof message, "Marked %u as deleted", count);
-    ShowStatus(message);
+    FlushRun(&run, &count, &failed);
+    WalkResult result = WalkEndedAs(walk, outcome);
+    result.Marked = count;
+    result.NotSaved = failed;
+    return result;
 }

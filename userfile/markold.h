@@ -5,12 +5,16 @@
 #include <cstdint>
 
 #include "userfile/record.h"
+#include "userfile/walk.h"
 
-// Marks every caller older than days (measured against TodayStamp) who has
-// no credit and is below Sysop; clears the whole Flags word of every other
-// record it looks at. The current record is left alone. Only records whose
-// bytes change are written back. Shows "Marked %u as deleted".
-void MarkOldCallers(uint16_t days);
+// Marks every caller of file older than days (measured against TodayStamp)
+// who has no credit and is below Sysop; clears the whole Flags word of
+// every other record it looks at. The start record is left alone. Only
+// records whose bytes change are written back. Ends back on start (read
+// again), or, stopped by the hooks, on the record read last, which was
+// neither examined nor written. Marked counts the records marked,
+// NotSaved the changed records that could not be written.
+WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks);
 
 // True when the caller is older than days, has no credit and is below Sysop.
 bool IsOldCaller(const UserRecord& record, uint16_t days);

@@ -7,10 +7,7 @@
 
 #include <cstring>
 
-#include "screen/form.h"
-#include "screen/terminal.h"
 #include "system/files.h"
-#include "system/process.h"
 #include "userfile/record.h"
 
 namespace {
@@ -50,39 +47,22 @@ bool AddRecord(OutputFile* out, const UserRecord& record) {
 // The user file is read in blocks too; only whole records count.
 UserRecord InputBlock[BlockRecords];
 
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void ShowFailure(const char* format, const std::string& path) {
-    char message[60];
-    FormatString(message, sizeof message, format, BaseName(path).c_str());
-    ShowStatus(message);
-}
-
-// Back on the record the operator was on, read from the user file.
-void ReturnTo(uint16_t record) {
-    CurrentRecord = record;
-    if (!ReadRecord(record)) std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
-}
-
 // Copies the open user file into a new file, for file systems that refuse
 // hard links. True when every byte reached the disk.
-bool CopyUserFile(const std::string& dest) {
-    int out = FileCreate(dest.c_str(), OpenReadWrite);
+bool CopyUserFile(int file, const std::string& dest) {
+    int out = FileCreate(dest.c_str());
     if (out < 0) return false;
     static char block[1 << 16];
     bool ok = true;
     for (int64_t offset = 0;; offset += sizeof block) {
-        unsigned n = FileReadAt(UserFile, block, sizeof block, offset);
+        unsigned n = FileReadAt(file, block, sizeof block, offset);
         if (n == 0) break;
         if (FileWrite(out, block, n) != n) {
             ok = false;
             break;
         }
     }
-    ok = ok && FileLength(out) == FileLength(UserFile) && FileSync(out) == 0;
+    ok = ok && FileLength(out) == FileLength(file) && FileSync(out) == 0;
     FileClose(out);
     if (!ok) FileDelete(dest.c_str());
     return ok;
@@ -90,19 +70,23 @@ bool CopyUserFile(const std::string& dest) {
 
 // Keeps the present user file under the backup name, never leaving the
 // user file's own name empty.
-bool KeepBackup(const std::string& userPath, const std::string& backup) {
-    if (FileExists(backup.c_str()) && FileDelete(backup.c_str()) != 0) {
-        ShowFailure("Cant remove %.24s", backup);
-        return false;
-    }
+PurgeOutcome KeepBackup(int file, const std::string& userPath, const std::string& backup) {
+    if (FileExists(backup.c_str()) && FileDelete(backup.c_str()) != 0) return PurgeCantRemoveBackup;
     int linked = FileLink(userPath.c_str(), backup.c_str());
-    if (linked == -2) linked = CopyUserFile(backup) ? 0 : -1;
-    if (linked != 0) {
-        ShowFailure("Cant make %.24s", backup);
-        return false;
-    }
+    if (linked == -2) linked = CopyUserFile(file, backup) ? 0 : -1;
+    if (linked != 0) return PurgeCantMakeBackup;
     SyncDirectoryOf(backup.c_str());
-    return true;
+    return PurgeDone;
+}
+
+PurgeResult Outcome(PurgeOutcome outcome, int file, const std::string& name = "") {
+    PurgeResult result;
+    result.Outcome = outcome;
+    result.Removed = 0;
+    result.StoppedAt = 0;
+    result.File = file;
+    result.Name = name;
+    return result;
 }
 
 }  // namespace
@@ -116,12 +100,11 @@ PurgeNames PurgeNamesFor(const std::string& userPath) {
     return PurgeNames{stem + "$$$$.$$$", stem + ".old", stem + ".bak"};
 }
 
-void PurgeDeleted(const std::string& openedPath) {
+PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
     // Through a symbolic link the purge works on the file it leads to, so
     // the board's file is the one purged, not the link replaced.
     const std::string userPath = ResolvedPath(openedPath.c_str());
     PurgeNames names = PurgeNamesFor(userPath);
-    uint16_t startRecord = CurrentRecord;
     // The temporary and old-records files are cut to nothing when created,
     // so neither may be the user file under another name; the backup name
     // is only unlinked, which leaves a second link to the user file whole.
@@ -137,38 +120,28 @@ void PurgeDeleted(const std::string& openedPath) {
     const std::string* truncated[] = {&names.Temp, &names.Old};
     for (const std::string* helper : truncated)
         clash = clash || isUserFile(*helper) || SameFile(helper->c_str(), userPath.c_str());
-    if (clash) {
-        ShowStatus("Purge refused: file name clash");
-        return;
-    }
-    if (FileLength(UserFile) / RecordSize > MaxRecordNumber) {
-        ShowStatus("Purge refused: over 65535 recds");
-        return;
-    }
+    if (clash) return Outcome(PurgeNameClash, file);
+    if (FileLength(file) / RecordSize > MaxRecordNumber) return Outcome(PurgeTooManyRecords, file);
 
-    int temp = FileCreate(names.Temp.c_str(), OpenReadWrite);
-    if (temp < 0) {
-        ShowStatus("Cant create temp file!");
-        return;
-    }
-    int old = FileCreate(names.Old.c_str(), OpenReadWrite);
+    int temp = FileCreate(names.Temp.c_str());
+    if (temp < 0) return Outcome(PurgeCantCreateTemp, file, names.Temp);
+    int old = FileCreate(names.Old.c_str());
     if (old < 0) {
-        ShowStatus("cant create old user file");
         FileClose(temp);
-        return;
+        return Outcome(PurgeCantCreateOld, file, names.Old);
     }
     StartOutput(&KeptRecords, temp);
     StartOutput(&RemovedRecords, old);
 
     unsigned count = 0;
     bool full = false;
-    CurrentRecord = 0;
-    while (!full && CurrentRecord < MaxRecordNumber) {
-        unsigned got = ReadRecordBlock(InputBlock, BlockRecords, uint16_t(CurrentRecord + 1));
+    unsigned number = 0;  // the last record taken from the user file
+    while (!full && number < MaxRecordNumber) {
+        unsigned got = ReadRecordBlock(file, InputBlock, BlockRecords, uint16_t(number + 1));
         if (got == 0) break;  // the copy is complete
         for (unsigned i = 0; i < got; ++i) {
             UserRecord& record = InputBlock[i];
-            ++CurrentRecord;
+            ++number;
             bool removed =
                 (Word(record.Flags) & DeletedFlag) && SignedWord(record.Privilege) < Extra;
             SetWord(record.Flags, 0);
@@ -184,32 +157,23 @@ void PurgeDeleted(const std::string& openedPath) {
     FileClose(temp);
     FileClose(old);
     if (full) {
-        ShowStatus("Disk Full");
-        // The buffer's copy had its flags cleared; the file's is the truth.
-        ReturnTo(CurrentRecord ? CurrentRecord : startRecord);
-        return;
+        PurgeResult result = Outcome(PurgeDiskFull, file);
+        result.StoppedAt = uint16_t(number);
+        return result;
     }
 
-    if (!KeepBackup(userPath, names.Backup)) {
-        ReturnTo(startRecord);
-        return;
-    }
-    if (FileReplace(names.Temp.c_str(), userPath.c_str()) != 0) {
-        ShowFailure("Cant replace %.24s", userPath);
-        ReturnTo(startRecord);
-        return;
-    }
-    SyncDirectoryOf(userPath.c_str());
+    PurgeOutcome backup = KeepBackup(file, userPath, names.Backup);
+    if (backup != PurgeDone) return Outcome(backup, file, names.Backup);
+    if (FileReplace(names.Temp.c_str(), userPath.c_str()) != 0)
+        return Outcome(PurgeCantReplace, file, userPath);
+    // The swap has happened either way; a failed flush only means it may
+    // not survive a crash, which the operator must be told.
+    bool flushed = SyncDirectoryOf(userPath.c_str()) == 0;
 
-    char message[40];
-    FormatString(message, sizeof message, "Purged %u recds", count);
-    ShowStatus(message);
-    FileClose(UserFile);
-    UserFile = FileOpen(userPath.c_str(), OpenReadWrite);
-    if (UserFile < 0) {
-        ShowFailure("Cant reopen %.24s", userPath);
-        ProcessExit(1);
-    }
-    RecordDirty = false;
-    ReturnTo(1);
+    FileClose(file);
+    PurgeResult result = Outcome(flushed ? PurgeDone : PurgeNotFlushed, -1, userPath);
+    result.Removed = count;
+    result.File = FileOpen(userPath.c_str(), OpenReadWrite);
+    if (result.File < 0) result.Outcome = PurgeCantReopen;
+    return result;
 }

@@ -6,6 +6,7 @@
 #ifndef SYSOP_USERFILE_PURGE_H
 #define SYSOP_USERFILE_PURGE_H
 
+#include <cstdint>
 #include <string>
 
 struct PurgeNames {
@@ -16,12 +17,33 @@ struct PurgeNames {
 
 PurgeNames PurgeNamesFor(const std::string& userPath);
 
+enum PurgeOutcome {
+    PurgeDone,              // swapped and flushed to the disk
+    PurgeNotFlushed,        // swapped, but the folder's flush failed
+    PurgeNameClash,         // a helper name leads to the user file: nothing done
+    PurgeTooManyRecords,    // more than 65535 records: nothing done
+    PurgeCantCreateTemp,    // nothing done
+    PurgeCantCreateOld,     // the empty temporary file is left
+    PurgeDiskFull,          // a copy or flush fell short; the user file untouched
+    PurgeCantRemoveBackup,  // the old backup stands; the user file untouched
+    PurgeCantMakeBackup,    // the user file untouched
+    PurgeCantReplace,       // the new file could not take the user file's name
+    PurgeCantReopen,        // swapped, but the new user file cannot be opened
+};
+
+struct PurgeResult {
+    PurgeOutcome Outcome;
+    unsigned Removed;     // records moved to the old-records file
+    uint16_t StoppedAt;   // PurgeDiskFull: the record being copied, 0 if none
+    int File;             // the user file open now: the new one after a swap,
+                          // the one passed in otherwise; -1 after PurgeCantReopen
+    std::string Name;     // the file a failure message names
+};
+
 // Purges the user file at openedPath (or the file a symbolic link there
-// leads to), which is open as UserFile. On success
-// the new file is open and its record 1 is in RecordBuffer (a blank record
-// when none is left). Every failure is shown on the status line and leaves
-// the user file's content under its own name, open, with the editor on a
-// record read from it. Ends the editor when the new file cannot be opened.
-void PurgeDeleted(const std::string& openedPath);
+// leads to), which is open as file. Before the swap every failure leaves
+// the user file's content under its own name, still open as file. After
+// the swap file is closed and the new user file opened in its place.
+PurgeResult PurgeUserFile(int file, const std::string& openedPath);
 
 #endif

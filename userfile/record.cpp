@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "screen/form.h"
 #include "system/files.h"
 #include "userfile/stamp.h"
 
@@ -22,36 +21,41 @@ void EmptyText(char* field) { field[0] = 0; }
 
 }  // namespace
 
-unsigned ReadRecordBlock(UserRecord* block, unsigned maxRecords, uint16_t first) {
+unsigned ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first) {
     if (first == 0) return 0;
     unsigned want = MaxRecordNumber - first + 1;
     if (want > maxRecords) want = maxRecords;
-    return FileReadAt(UserFile, block, want * RecordSize, SlotOffset(first)) / RecordSize;
+    return FileReadAt(file, block, want * RecordSize, SlotOffset(first)) / RecordSize;
 }
 
-bool ReadRecord(uint16_t n) {
+bool ReadRecordFrom(int file, uint16_t n, UserRecord* record) {
     // Into a scratch copy: a record cut short at the end of the file must
-    // not overwrite the one on the form.
+    // not overwrite the one the caller holds.
     UserRecord scratch;
-    if (ReadRecordBlock(&scratch, 1, n) != 1) return false;
-    std::memcpy(&RecordBuffer, &scratch, RecordSize);
+    if (ReadRecordBlock(file, &scratch, 1, n) != 1) return false;
+    std::memcpy(record, &scratch, RecordSize);
     return true;
 }
 
-bool WriteRecord() {
-    if (CurrentRecord == 0) return false;
-    int64_t offset = SlotOffset(CurrentRecord);
-    int64_t length = FileLength(UserFile);
-    if (FileWriteAt(UserFile, &RecordBuffer, RecordSize, offset) == RecordSize) return true;
+bool WriteRecordTo(int file, uint16_t n, const UserRecord& record) {
+    if (n == 0) return false;
+    int64_t offset = SlotOffset(n);
+    int64_t length = FileLength(file);
+    if (FileWriteAt(file, &record, RecordSize, offset) == RecordSize) return true;
     // A failed append (a full disk) must not leave part of a record behind.
-    if (length >= 0 && offset >= length) FileTruncate(UserFile, length);
+    if (length >= 0 && offset >= length) FileTruncate(file, length);
     return false;
 }
 
-void StampRecord() { WriteDateStamp(RecordBuffer.FirstCalled); }
+unsigned CountRecords(int file) {
+    int64_t length = FileLength(file);
+    if (length < 0) return 0;
+    int64_t count = length / RecordSize;
+    return count > MaxRecordNumber ? MaxRecordNumber : unsigned(count);
+}
 
-void NewRecord() {
-    UserRecord& r = RecordBuffer;
+void SetNewCaller(UserRecord* record) {
+    UserRecord& r = *record;
     EmptyText(r.Name);
     EmptyText(r.City);
     EmptyText(r.Password);
@@ -71,17 +75,13 @@ void NewRecord() {
     SetWord(r.FileArea, 1);
     SetWord(r.Credit, 0);
     SetWord(r.Debit, 0);
-    StampRecord();
+    WriteDateStamp(r.FirstCalled);
 }
 
-bool SaveFirst() {
-    if (!RecordDirty) return true;
-    ShowStatus("Saving First");
-    StampRecord();
-    if (!WriteRecord()) {
-        ShowStatus("Cant save record");
-        return false;
-    }
-    RecordDirty = false;
-    return true;
-}
+bool ReadRecord(uint16_t n) { return ReadRecordFrom(UserFile, n, &RecordBuffer); }
+
+bool WriteRecord() { return WriteRecordTo(UserFile, CurrentRecord, RecordBuffer); }
+
+void NewRecord() { SetNewCaller(&RecordBuffer); }
+
+void StampRecord() { WriteDateStamp(RecordBuffer.FirstCalled); }

@@ -1,4 +1,5 @@
-// The caller record as the board stores it, and the one copy of it in memory.
+// The caller record as the board stores it, reading and writing records by
+// number in any open caller file, and the editor's one copy in memory.
 // Every 16-bit field is kept as two bytes, low byte first, so the layout is
 // the file's on any host; Word/SetWord read and write them. Fields that no
 // command changes pass through untouched because the record is read and
@@ -81,28 +82,30 @@ extern uint16_t CurrentRecord;   // 1-based number of RecordBuffer; 0 means befo
 extern bool RecordDirty;         // RecordBuffer holds changes not yet in the file
 extern int UserFile;             // handle of the open user file, or -1
 
-// Reads record n into RecordBuffer. True only when all 180 bytes came; a
-// short or failed read leaves RecordBuffer as it was. Record 0 never exists.
+// Reads record n of file into record. True only when all 180 bytes came; a
+// short or failed read leaves record as it was. Record 0 never exists.
+bool ReadRecordFrom(int file, uint16_t n, UserRecord* record);
+
+// Reads up to maxRecords whole records of file from record first on into
+// block, in one transfer, never past record 65535. Returns how many came.
+unsigned ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first);
+
+// Writes record into slot n of file. True when all 180 bytes reached the
+// file; a failed append is cut back so no part of a record is left behind.
+bool WriteRecordTo(int file, uint16_t n, const UserRecord& record);
+
+// Whole records in file, at most the 65535 that can be numbered.
+unsigned CountRecords(int file);
+
+// Gives record the defaults of a new caller and stamps FirstCalled. The
+// opaque bytes, and the bytes behind each emptied text's first byte, stay.
+void SetNewCaller(UserRecord* record);
+
+// The same operations on the editor's RecordBuffer, CurrentRecord and
+// UserFile.
 bool ReadRecord(uint16_t n);
-
-// Reads up to maxRecords whole records from record first on into block, in
-// one transfer, never past record 65535. Returns how many came.
-unsigned ReadRecordBlock(UserRecord* block, unsigned maxRecords, uint16_t first);
-
-// Writes RecordBuffer into the slot of CurrentRecord. True when all 180
-// bytes reached the file.
 bool WriteRecord();
-
-// Gives RecordBuffer the defaults of a new caller and stamps FirstCalled.
 void NewRecord();
-
-// Writes the present date and time into FirstCalled.
 void StampRecord();
-
-// Writes a changed record back, stamped, before the editor moves on. True
-// when there was nothing to save or the record reached the file; false,
-// with "Cant save record" on the status line and RecordDirty still set,
-// when the write failed.
-bool SaveFirst();
 
 #endif

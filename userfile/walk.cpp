@@ -3,59 +3,76 @@
 // back to it, is read afresh from the file.
 #include "userfile/walk.h"
 
-#include "screen/form.h"
-#include "userfile/record.h"
-
 namespace {
 
-const unsigned AheadRecords = 91;  // about 16 KB per read
-UserRecord Ahead[AheadRecords];
-unsigned AheadFirst = 0;           // record number of Ahead[0]; 0 when empty
-unsigned AheadCount = 0;           // whole records in Ahead
-
-// Like ReadRecord, from the read-ahead block.
-bool ReadAheadRecord(uint16_t n) {
-    if (AheadFirst == 0 || n < AheadFirst || n >= AheadFirst + AheadCount) {
-        AheadFirst = n;
-        AheadCount = ReadRecordBlock(Ahead, AheadRecords, n);
-        if (AheadCount == 0) {
-            AheadFirst = 0;
+// Like ReadRecordFrom, from the read-ahead block.
+bool ReadAhead(Walk* walk, uint16_t n) {
+    if (walk->AheadFirst == 0 || n < walk->AheadFirst || n >= walk->AheadFirst + walk->AheadCount) {
+        walk->AheadFirst = n;
+        walk->AheadCount = ReadRecordBlock(walk->File, walk->Ahead, WalkAheadRecords, n);
+        if (walk->AheadCount == 0) {
+            walk->AheadFirst = 0;
             return false;
         }
     }
-    RecordBuffer = Ahead[n - AheadFirst];
+    walk->Record = walk->Ahead[n - walk->AheadFirst];
     return true;
 }
 
 }  // namespace
 
-void BeginWalk(Walk* walk) {
-    walk->Start = CurrentRecord;
-    walk->LastRead = 0;
+void BeginWalk(Walk* walk, int file, uint16_t start) {
+    walk->File = file;
+    walk->Start = start;
+    walk->Number = start;
+    walk->HasRecord = false;
     walk->Wraps = 0;
-    AheadFirst = 0;
-    ResetProgress();
+    walk->AheadFirst = 0;
+    walk->AheadCount = 0;
 }
 
 bool WalkStep(Walk* walk) {
+    uint16_t n = walk->Number;
     for (;;) {
         bool read = false;
-        if (CurrentRecord < MaxRecordNumber) {
-            ++CurrentRecord;
-            read = CurrentRecord == walk->Start ? ReadRecord(CurrentRecord)
-                                                : ReadAheadRecord(CurrentRecord);
+        if (n < MaxRecordNumber) {
+            ++n;
+            read = n == walk->Start ? ReadRecordFrom(walk->File, n, &walk->Record) : ReadAhead(walk, n);
         }
         if (!read) {
             // Started past the last record, or the file holds none: one
             // pass is all a walk may take.
-            if (++walk->Wraps >= 2) {
-                CurrentRecord = walk->LastRead ? walk->LastRead : walk->Start;
-                return false;
-            }
-            CurrentRecord = 0;
+            if (++walk->Wraps >= 2) return false;
+            n = 0;
             continue;
         }
-        walk->LastRead = CurrentRecord;
-        return CurrentRecord != walk->Start;
+        walk->Number = n;
+        walk->HasRecord = true;
+        return n != walk->Start;
     }
+}
+
+WalkResult WalkEndedAs(const Walk& walk, WalkOutcome outcome) {
+    WalkResult result;
+    result.Outcome = outcome;
+    result.Number = walk.Number;
+    result.HasRecord = walk.HasRecord;
+    if (walk.HasRecord) result.Record = walk.Record;
+    result.Marked = 0;
+    result.NotSaved = 0;
+    return result;
+}
+
+bool WalkShouldStop(const WalkHooks& hooks, uint16_t number) {
+    return hooks.Stop && hooks.Stop(hooks.Context, number);
+}
+
+WalkResult FindNextMarked(int file, uint16_t start, const WalkHooks& hooks) {
+    Walk walk;
+    BeginWalk(&walk, file, start);
+    while (WalkStep(&walk)) {
+        if (Word(walk.Record.Flags) & DeletedFlag) return WalkEndedAs(walk, WalkFound);
+        if (WalkShouldStop(hooks, walk.Number)) return WalkEndedAs(walk, WalkStopped);
+    }
+    return WalkEndedAs(walk, WalkEnded);
 }

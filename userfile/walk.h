@@ -1,25 +1,70 @@
-// The walk through the file that find, mark old and the next-marked command
-// share: record after record from the one after the current, on at record 1
-// past the end, and never more than one full pass.
+// The walk through the file that find, mark old and the next-marked search
+// share: record after record from the one after the start, on at record 1
+// past the end, and never more than one full pass. A walk reads into its
+// own record; whoever started it decides what to do with where it ended.
 #ifndef SYSOP_USERFILE_WALK_H
 #define SYSOP_USERFILE_WALK_H
 
 #include <cstdint>
 
+#include "userfile/record.h"
+
+const unsigned WalkAheadRecords = 91;  // about 16 KB per read
+
 struct Walk {
-    uint16_t Start;     // CurrentRecord when the walk began
-    uint16_t LastRead;  // the last record read, 0 before the first
+    int File;
+    uint16_t Start;     // the record the walk began on
+    uint16_t Number;    // the record in Record; Start until one is read
+    bool HasRecord;     // Record holds a record this walk read
+    UserRecord Record;  // the record read last
     int Wraps;          // times the walk went past the end
+    UserRecord Ahead[WalkAheadRecords];  // read-ahead: one system call per block
+    unsigned AheadFirst;                 // record number of Ahead[0]; 0 when empty
+    unsigned AheadCount;                 // whole records in Ahead
 };
 
-// Starts a walk from CurrentRecord; also starts the walk's progress pacing.
-void BeginWalk(Walk* walk);
+// What the caller of a walk is asked, and told, along the way.
+struct WalkHooks {
+    // Asked for each record read, before it is looked at; true ends the
+    // walk on that record. May be null: the walk then never stops early.
+    bool (*Stop)(void* context, uint16_t number);
+    // Told of each record mark old marks, as it was read. May be null.
+    void (*Marking)(void* context, uint16_t number, const UserRecord& record);
+    void* Context;
+};
 
-// Reads the next record into RecordBuffer and names it in CurrentRecord.
-// False when the walk is over: back at its start (which is then read again),
-// or past the end a second time without meeting it, when CurrentRecord names
-// the last record read (or the start, when no record could be read).
+enum WalkOutcome {
+    WalkFound,    // stopped on what it looked for
+    WalkEnded,    // came back to its start, or went past the end twice
+    WalkStopped,  // the Stop hook ended it
+};
+
+struct WalkResult {
+    WalkOutcome Outcome;
+    uint16_t Number;     // the record the walk ended on
+    bool HasRecord;      // Record holds that record as read
+    UserRecord Record;
+    unsigned Marked;     // mark old: records marked
+    unsigned NotSaved;   // mark old: changed records that could not be written
+};
+
+void BeginWalk(Walk* walk, int file, uint16_t start);
+
+// Reads the next record into walk->Record and names it in walk->Number.
+// False when the walk is over: back at its start (which is then read again
+// from the file), or past the end a second time without meeting it, when
+// Number names the last record read (the start when none could be read).
 // Record 65535 is the last a walk reaches.
 bool WalkStep(Walk* walk);
+
+// The result of a walk that ended as outcome where it stands now.
+WalkResult WalkEndedAs(const Walk& walk, WalkOutcome outcome);
+
+// True when the hooks ask the walk to stop at number.
+bool WalkShouldStop(const WalkHooks& hooks, uint16_t number);
+
+// The walk to the next record marked deleted after start: found on it, or
+// ended back on the start (read again).
+WalkResult FindNextMarked(int file, uint16_t start, const WalkHooks& hooks);
 
 #endif

@@ -6,7 +6,7 @@
 
 int RunEditor(const std::string& userPath, const std::string& helpPath) {
     try {
-        if (!StartEditor(userPath, helpPath.empty() ? "/nonexistent/sysop.hlp" : helpPath)) return 1;
+        if (!StartEditor(userPath, {helpPath.empty() ? "/nonexistent/sysop.hlp" : helpPath})) return 1;
         CommandLoop();
     } catch (const EditorExit& exit) {
         return exit.Code;

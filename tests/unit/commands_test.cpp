@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/editor.h"
+#include "input/scan.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
@@ -58,7 +59,6 @@ protected:
     void SetUp() override {
         ResetConsole();
         SetFixedClock({2026, 12, 22, 10, 30, 0});
-        InstalledHelpPath = "";
         dir = MakeScratchDir();
         ASSERT_FALSE(dir.empty());
         path = dir + "/user.bbs";
@@ -188,7 +188,7 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
         for (const char* key = c.keys; *key; ++key) {
             Write(records);
             ResetConsole();
-            ASSERT_TRUE(StartEditor(path, "/nonexistent/sysop.hlp"));
+            ASSERT_TRUE(StartEditor(path, {"/nonexistent/sysop.hlp"}));
             CurrentRecord = 2;
             ASSERT_TRUE(ReadRecord(2));
             ClearConsoleOutput();
@@ -225,7 +225,7 @@ TEST_F(EditorFileTest, UnrecognisedKeysDoNothing) {
     keys += std::string("\0\x01\x7f\x80\xc8\xff", 6);
     for (char key : keys) {
         ResetConsole();
-        ASSERT_TRUE(StartEditor(path, "/nonexistent/sysop.hlp"));
+        ASSERT_TRUE(StartEditor(path, {"/nonexistent/sysop.hlp"}));
         CurrentRecord = 2;
         ASSERT_TRUE(ReadRecord(2));
         std::string before = Bytes(RecordBuffer);

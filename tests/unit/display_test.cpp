@@ -147,9 +147,9 @@ TEST_F(DisplayTest, MoneyColumns) {
         {-10000, "-$100.00"}, {-32768, "-$327.68"},
     };
     for (const Case& c : cases) {
-        ClearConsoleOutput();
-        int width = ShowMoney(int16_t(c.cents));
-        EXPECT_EQ(ConsoleOutput(), c.text) << c.cents;
+        char text[16];
+        int width = FormatMoney(text, sizeof text, int16_t(c.cents));
+        EXPECT_STREQ(text, c.text) << c.cents;
         EXPECT_EQ(width, int(std::strlen(c.text))) << c.cents;
     }
 }

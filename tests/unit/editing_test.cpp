@@ -265,7 +265,6 @@ TEST(EditingCommands, EndOfInputChangesNothing) {
 TEST(EditingSession, EveryFieldReachesTheFile) {
     ResetConsole();
     SetFixedClock({2026, 12, 22, 10, 30, 0});
-    InstalledHelpPath = "";
     std::string dir = MakeScratchDir();
     ASSERT_FALSE(dir.empty());
     std::string path = dir + "/user.bbs";

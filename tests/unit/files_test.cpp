@@ -1,6 +1,7 @@
 // The file layer on real files in a scratch directory: access modes, create
-// truncating, byte counts at and past the end, seeking, closing -1, and the
-// rename that never replaces beside the replace and link that the purge uses.
+// truncating, byte counts at and past the end, seeking, closing -1, the
+// replace and link that the purge uses, range locks, the check that a name
+// still leads to an open file, exclusive creation and owner and mode.
 #include "system/files.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,6 @@ TEST_F(FileLayer, OpenModesAllowOnlyTheirDirection) {
         bool writes;
     } cases[] = {
         {"read", OpenRead, true, false},
-        {"write", OpenWrite, false, true},
         {"read-write", OpenReadWrite, true, true},
     };
     for (const Case& c : cases) {
@@ -58,7 +58,7 @@ TEST_F(FileLayer, OpenModesAllowOnlyTheirDirection) {
         if (c.reads) {
             EXPECT_EQ(std::string(buf, 3), "abc");
         }
-        FileSeek(h, 0, SeekStart);
+        FileSeek(h, 0);
         EXPECT_EQ(FileWrite(h, "XY", 2), c.writes ? 2u : 0u);
         FileClose(h);
         // Opening never truncates; a write changes only the bytes it covers.
@@ -78,21 +78,21 @@ TEST_F(FileLayer, OpenFailsOnMissingFileAndDirectory) {
 
 TEST_F(FileLayer, CreateMakesOrTruncatesForReadingAndWriting) {
     Put("old", std::string(500, 'q'));
-    // The mode plays no part: even "read" gives a handle that writes.
+    // Created files are open for reading and writing.
     for (const char* name : {"old", "new"}) {
         SCOPED_TRACE(name);
-        int h = FileCreate(Path(name).c_str(), OpenRead);
+        int h = FileCreate(Path(name).c_str());
         ASSERT_GE(h, 0);
         EXPECT_EQ(FileLength(h), 0);
         EXPECT_EQ(FileWrite(h, "hello", 5), 5u);
-        EXPECT_EQ(FileSeek(h, 0, SeekStart), 0);
+        EXPECT_EQ(FileSeek(h, 0), 0);
         char buf[8] = {};
         EXPECT_EQ(FileRead(h, buf, sizeof buf), 5u);
         EXPECT_STREQ(buf, "hello");
         FileClose(h);
         EXPECT_EQ(Get(name), "hello");
     }
-    EXPECT_EQ(FileCreate(Path("nodir/x").c_str(), OpenReadWrite), -1);
+    EXPECT_EQ(FileCreate(Path("nodir/x").c_str()), -1);
 }
 
 TEST_F(FileLayer, ReadCountsStopAtTheEndAndLeaveTheBufferAlone) {
@@ -111,19 +111,18 @@ TEST_F(FileLayer, ReadCountsStopAtTheEndAndLeaveTheBufferAlone) {
     FileClose(h);
 }
 
-TEST_F(FileLayer, SeekReportsPositionsFromEveryOrigin) {
+TEST_F(FileLayer, SeekReportsPositionsFromTheStart) {
     Put("f", "0123456789");
     int h = FileOpen(Path("f").c_str(), OpenReadWrite);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(FileSeek(h, 4, SeekStart), 4);
-    EXPECT_EQ(FileSeek(h, 3, SeekCurrent), 7);
-    EXPECT_EQ(FileSeek(h, -5, SeekCurrent), 2);  // stepping back, as after a read
+    EXPECT_EQ(FileSeek(h, 4), 4);
     char c = 0;
     EXPECT_EQ(FileRead(h, &c, 1), 1u);
+    EXPECT_EQ(c, '4');
+    EXPECT_EQ(FileSeek(h, 2), 2);
+    EXPECT_EQ(FileRead(h, &c, 1), 1u);
     EXPECT_EQ(c, '2');
-    EXPECT_EQ(FileSeek(h, -1, SeekEnd), 9);
-    EXPECT_EQ(FileSeek(h, 0, SeekEnd), 10);
-    EXPECT_EQ(FileSeek(h, -1, SeekStart), -1);  // before the start
+    EXPECT_EQ(FileSeek(h, -1), -1);  // before the start
     FileClose(h);
 }
 
@@ -131,7 +130,7 @@ TEST_F(FileLayer, SeekPastTheEndReadsNothingAndWriteExtends) {
     Put("f", "abc");
     int h = FileOpen(Path("f").c_str(), OpenReadWrite);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(FileSeek(h, 100, SeekStart), 100);
+    EXPECT_EQ(FileSeek(h, 100), 100);
     char buf[4] = {'#', '#', '#', '#'};
     EXPECT_EQ(FileRead(h, buf, 4), 0u);
     EXPECT_EQ(std::string(buf, 4), "####");
@@ -150,7 +149,7 @@ TEST_F(FileLayer, BadHandlesFailQuietly) {
     char buf[4];
     EXPECT_EQ(FileRead(-1, buf, 4), 0u);
     EXPECT_EQ(FileWrite(-1, "abcd", 4), 0u);
-    EXPECT_EQ(FileSeek(-1, 0, SeekStart), -1);
+    EXPECT_EQ(FileSeek(-1, 0), -1);
     EXPECT_EQ(FileReadAt(-1, buf, 4, 0), 0u);
     EXPECT_EQ(FileWriteAt(-1, buf, 4, 0), 0u);
     EXPECT_EQ(FileLength(-1), -1);
@@ -169,7 +168,7 @@ TEST_F(FileLayer, PositionedTransfersLeaveTheFilePosition) {
     Put("f", "0123456789");
     int h = FileOpen(Path("f").c_str(), OpenReadWrite);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(FileSeek(h, 2, SeekStart), 2);
+    EXPECT_EQ(FileSeek(h, 2), 2);
     char buf[8] = {};
     EXPECT_EQ(FileReadAt(h, buf, 3, 6), 3u);
     EXPECT_EQ(std::string(buf, 3), "678");
@@ -178,8 +177,7 @@ TEST_F(FileLayer, PositionedTransfersLeaveTheFilePosition) {
     EXPECT_EQ(FileReadAt(h, buf, 8, 5000), 0u);
     EXPECT_EQ(FileWriteAt(h, "AB", 2, 0), 2u);
     EXPECT_EQ(FileWriteAt(h, "Z", 1, 12), 1u);  // past the end: extends with a gap
-    EXPECT_EQ(FileSeek(h, 0, SeekCurrent), 2);
-    EXPECT_EQ(FileRead(h, buf, 1), 1u);
+    EXPECT_EQ(FileRead(h, buf, 1), 1u);  // still at 2
     EXPECT_EQ(buf[0], '2');
     FileClose(h);
     EXPECT_EQ(Get("f"), std::string("AB23456789\0\0Z", 13));
@@ -208,22 +206,6 @@ TEST_F(FileLayer, DeleteReportsAMissingFile) {
     EXPECT_EQ(FileDelete(Path("f").c_str()), -1);
 }
 
-TEST_F(FileLayer, RenameNeverReplaces) {
-    Put("a", "first");
-    Put("b", "second");
-    EXPECT_EQ(FileRename(Path("a").c_str(), Path("b").c_str()), -1);
-    EXPECT_EQ(Get("a"), "first");
-    EXPECT_EQ(Get("b"), "second");
-
-    EXPECT_EQ(FileRename(Path("missing").c_str(), Path("c").c_str()), -1);
-    EXPECT_FALSE(FileExists(Path("c").c_str()));
-
-    EXPECT_EQ(FileRename(Path("a").c_str(), Path("c").c_str()), 0);
-    EXPECT_FALSE(FileExists(Path("a").c_str()));
-    EXPECT_EQ(Get("c"), "first");
-    EXPECT_EQ(Get("b"), "second");
-}
-
 TEST_F(FileLayer, ReplaceTakesTheNameOfAnExistingFile) {
     Put("a", "new text");
     Put("b", "old text");
@@ -246,11 +228,81 @@ TEST_F(FileLayer, LinkGivesASecondNameButNeverReplaces) {
     EXPECT_FALSE(SameFile(Path("a").c_str(), Path("b").c_str()));
     EXPECT_FALSE(SameFile(Path("a").c_str(), Path("missing").c_str()));
     // One file under two names: a write through one shows through the other.
-    int h = FileOpen(Path("c").c_str(), OpenWrite);
+    int h = FileOpen(Path("c").c_str(), OpenReadWrite);
     ASSERT_GE(h, 0);
     EXPECT_EQ(FileWrite(h, "S", 1), 1u);
     FileClose(h);
     EXPECT_EQ(Get("a"), "Shared");
+}
+
+TEST_F(FileLayer, RangeLocksKeepOutASecondOpenOfTheSameFile) {
+    Put("f", std::string(360, 'x'));
+    int a = FileOpen(Path("f").c_str(), OpenReadWrite);
+    int b = FileOpen(Path("f").c_str(), OpenReadWrite);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(FileLockRange(a, 180, 180, 0), 0);
+    // Locks belong to the open file, so even this process is kept out
+    // through its other open of the file, for the wait and no longer.
+    EXPECT_EQ(FileLockRange(b, 200, 10, 50), -1);
+    EXPECT_EQ(FileLockRange(b, 0, 180, 0), 0);    // a range beside it is free
+    EXPECT_EQ(FileLockRange(b, 360, 0, 0), 0);    // and so is the range past the end
+    FileUnlockRange(a, 180, 180);
+    EXPECT_EQ(FileLockRange(b, 200, 10, 0), 0);
+    EXPECT_EQ(FileLockRange(a, 0, 0, 0), -1);     // the whole file: b holds parts
+    FileClose(b);                                 // closing releases b's locks
+    EXPECT_EQ(FileLockRange(a, 0, 0, 0), 0);
+    FileClose(a);
+}
+
+TEST_F(FileLayer, NameLeadsToTheOpenFileUntilReplaced) {
+    Put("f", "one");
+    int h = FileOpen(Path("f").c_str(), OpenReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(HandleIsNamed(h, Path("f").c_str()));
+    Put("g", "two");
+    ASSERT_EQ(FileReplace(Path("g").c_str(), Path("f").c_str()), 0);
+    EXPECT_FALSE(HandleIsNamed(h, Path("f").c_str()));
+    ASSERT_EQ(FileDelete(Path("f").c_str()), 0);
+    EXPECT_FALSE(HandleIsNamed(h, Path("f").c_str()));
+    FileClose(h);
+}
+
+TEST_F(FileLayer, ExclusiveCreateNeverReplacesNorFollowsALink) {
+    Put("target", "kept");
+    ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+    for (const char* name : {"target", "link", "dangling"})
+        EXPECT_EQ(FileCreateExclusive(Path(name).c_str()), -1) << name;
+    EXPECT_EQ(Get("target"), "kept");
+    EXPECT_FALSE(FileExists(Path("nowhere").c_str()));
+
+    int h = FileCreateExclusive(Path("new").c_str());
+    ASSERT_GE(h, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(h, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(FileWrite(h, "ab", 2), 2u);
+    FileClose(h);
+    EXPECT_EQ(Get("new"), "ab");
+}
+
+TEST_F(FileLayer, OwnerAndModeCopiedFromTheModel) {
+    Put("model", "m");
+    ASSERT_EQ(chmod(Path("model").c_str(), 0640), 0);
+    int model = FileOpen(Path("model").c_str(), OpenRead);
+    int h = FileCreateExclusive(Path("copy").c_str());
+    ASSERT_GE(model, 0);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileCopyOwnerAndMode(h, model), 0);
+    struct stat a, b;
+    ASSERT_EQ(stat(Path("model").c_str(), &a), 0);
+    ASSERT_EQ(stat(Path("copy").c_str(), &b), 0);
+    EXPECT_EQ(b.st_mode & 07777, 0640u);
+    EXPECT_EQ(b.st_uid, a.st_uid);
+    EXPECT_EQ(b.st_gid, a.st_gid);
+    FileClose(h);
+    FileClose(model);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "screen/terminal.h"
 #include "system/files.h"
 #include "tests/harness/scratch_dir.h"
+#include "tests/support/board.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
@@ -97,13 +98,11 @@ TEST(NameMatches, BytesPastTheFieldCountAsItsTerminator) {
 class FindByNameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstalledHelpPath = "";
         ResetConsole();
         SetElapsedMillis(0, 1000);  // every progress message is drawn
         InitTerminalGeometry();
-        Dir = MakeScratchDir();
-        ASSERT_FALSE(Dir.empty());
-        Path = Dir + "/user.bbs";
+        ASSERT_TRUE(WriteBoard(&Disk, {}));
+        Path = Disk.Path;
         Callers = {
             MakeCaller("Alice Brown", "Troy, NY", "01 Dec 26  10:00:00"),
             MakeCaller("John Smith", "Reno, NV", "02 Dec 26  10:00:00"),
@@ -113,27 +112,15 @@ protected:
         };
     }
     void TearDown() override {
-        CloseFile();
-        RemoveTree(Dir);
+        RemoveBoard(&Disk);
         SetElapsedMillis(0, 0);
     }
 
-    // Opens the file as the editor would and stands on record n.
-    void OpenOn(uint16_t n) {
-        ASSERT_TRUE(WriteCallerFile(Path, Callers));
-        UserFile = FileOpen(Path.c_str(), OpenReadWrite);
-        ASSERT_GE(UserFile, 0);
-        CurrentRecord = n;
-        RecordDirty = false;
-        if (!ReadRecord(n)) NewRecord();
-    }
+    void OpenOn(uint16_t n) { ASSERT_TRUE(OpenBoardOn(&Disk, Callers, n)); }
+    void CloseFile() { CloseBoardFile(); }
 
-    void CloseFile() {
-        FileClose(UserFile);
-        UserFile = -1;
-    }
-
-    std::string Dir, Path;
+    BoardOnDisk Disk;
+    std::string Path;
     std::vector<UserRecord> Callers;
 };
 
@@ -157,7 +144,7 @@ TEST_F(FindByNameTest, StopsOnTheFirstMatchAfterTheCurrentRecord) {
     for (const Case& c : cases) {
         OpenOn(c.start);
         ClearConsoleOutput();
-        FindByName(c.text);
+        SearchForName(c.text);
         EXPECT_EQ(CurrentRecord, c.found) << c.label;
         EXPECT_TRUE(SameBytes(RecordBuffer, Callers[c.found - 1])) << c.label;
         EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages) << c.label;
@@ -170,7 +157,7 @@ TEST_F(FindByNameTest, OnlyMatchIsTheCurrentRecord) {
     OpenOn(3);
     // The buffer is read again from the file when the walk comes back.
     SET_TEXT(RecordBuffer, Name, "Scribbled");
-    FindByName("carol");
+    SearchForName("carol");
     EXPECT_EQ(CurrentRecord, 3);
     EXPECT_TRUE(SameBytes(RecordBuffer, Callers[2]));
     std::vector<std::string> expected = {"Searching Recd #4", "Searching Recd #5",
@@ -180,7 +167,7 @@ TEST_F(FindByNameTest, OnlyMatchIsTheCurrentRecord) {
 
 TEST_F(FindByNameTest, FromAnUnwrittenNewRecordEndsAfterOnePass) {
     OpenOn(6);  // one past the last record
-    FindByName("nobody");
+    SearchForName("nobody");
     std::vector<std::string> expected = {"Searching Recd #1", "Searching Recd #2",
                                          "Searching Recd #3", "Searching Recd #4",
                                          "Searching Recd #5", "Cant Find It"};
@@ -192,7 +179,7 @@ TEST_F(FindByNameTest, FromAnUnwrittenNewRecordEndsAfterOnePass) {
     CloseFile();
     OpenOn(6);
     ClearConsoleOutput();
-    FindByName("jones");
+    SearchForName("jones");
     EXPECT_EQ(CurrentRecord, 3);
     EXPECT_EQ(LastStatus(), "Found It");
 }
@@ -201,7 +188,7 @@ TEST_F(FindByNameTest, EmptyFileReadsNothing) {
     Callers.clear();
     OpenOn(1);
     UserRecord before = RecordBuffer;
-    FindByName("a");
+    SearchForName("a");
     EXPECT_EQ(CurrentRecord, 1);
     EXPECT_TRUE(SameBytes(RecordBuffer, before));
     std::vector<std::string> expected = {"Cant Find It"};

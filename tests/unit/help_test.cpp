@@ -41,7 +41,6 @@ std::string StatusOf(const TermScreen* s) {
 class HelpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstalledHelpPath = "";
         ResetConsole();
         Dir = MakeScratchDir();
         ASSERT_FALSE(Dir.empty());

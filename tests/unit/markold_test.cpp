@@ -1,15 +1,25 @@
+#include "core/editor.h"
 // Marking old callers deleted: who is marked and who is spared, what the
+#include "core/editor.h"
 // pass writes back, its count, and the answers that abort it.
+#include "core/editor.h"
 #include <gtest/gtest.h>
+#include "core/editor.h"
 
+#include "core/editor.h"
 #include <cstring>
+#include "core/editor.h"
 #include <string>
+#include "core/editor.h"
 #include <vector>
+#include "core/editor.h"
 
+#include "core/editor.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
 #include "tests/harness/scratch_dir.h"
+#include "tests/support/board.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
@@ -57,40 +67,30 @@ const unsigned BoardChanged = 8;  // records whose Flags the first pass changes
 class MarkOldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstalledHelpPath = "";
         ResetConsole();
         SetFixedClock({2026, 12, 22, 10, 30, 0});
         SetElapsedMillis(0, 1000);
         InitTerminalGeometry();
         WriteDateStamp(TodayStamp);
-        Dir = MakeScratchDir();
-        ASSERT_FALSE(Dir.empty());
-        Path = Dir + "/user.bbs";
+        ASSERT_TRUE(WriteBoard(&Disk, {}));
+        Path = Disk.Path;
         Callers = Board();
         for (const Caller& c : Callers) Records.push_back(c.record);
     }
     void TearDown() override {
-        CloseFile();
-        RemoveTree(Dir);
+        RemoveBoard(&Disk);
         SetElapsedMillis(0, 0);
     }
 
     void OpenOn(uint16_t n, int mode = OpenReadWrite) {
-        ASSERT_TRUE(WriteCallerFile(Path, Records));
-        Reopen(mode);
-        CurrentRecord = n;
-        RecordDirty = false;
-        if (!ReadRecord(n)) NewRecord();
+        ASSERT_TRUE(OpenBoardOn(&Disk, Records, n, mode));
     }
     void Reopen(int mode) {
         CloseFile();
         UserFile = FileOpen(Path.c_str(), mode);
         ASSERT_GE(UserFile, 0);
     }
-    void CloseFile() {
-        FileClose(UserFile);
-        UserFile = -1;
-    }
+    void CloseFile() { CloseBoardFile(); }
 
     // Every record of the file is the board's record with its new flags.
     void ExpectMarksInFile(const char* when) {
@@ -104,14 +104,15 @@ protected:
         }
     }
 
-    std::string Dir, Path;
+    BoardOnDisk Disk;
+    std::string Path;
     std::vector<Caller> Callers;
     std::vector<UserRecord> Records;
 };
 
 TEST_F(MarkOldTest, MarksOldCallersAndClearsTheOthers) {
     OpenOn(1);
-    MarkOldCallers(30);
+    MarkOldFrom(30);
     ExpectMarksInFile("first pass");
     EXPECT_EQ(LastStatus(), "Marked " + std::to_string(BoardMarked) + " as deleted");
     // Back on the start record, as the file holds it.
@@ -128,7 +129,7 @@ TEST_F(MarkOldTest, MarksOldCallersAndClearsTheOthers) {
 
     // A second pass finds the same callers and counts them again.
     ClearConsoleOutput();
-    MarkOldCallers(30);
+    MarkOldFrom(30);
     ExpectMarksInFile("second pass");
     EXPECT_EQ(LastStatus(), "Marked " + std::to_string(BoardMarked) + " as deleted");
 }
@@ -137,7 +138,7 @@ TEST_F(MarkOldTest, WritesOnlyTheRecordsItChanges) {
     // On a file open for reading only every write fails, so the message
     // tells how many records the pass tried to write back.
     OpenOn(1, OpenRead);
-    MarkOldCallers(30);
+    MarkOldFrom(30);
     EXPECT_EQ(LastStatus(), "Marked " + std::to_string(BoardMarked) + ", " +
                                 std::to_string(BoardChanged) + " not saved");
     for (size_t i = 0; i < Records.size(); ++i)
@@ -146,18 +147,18 @@ TEST_F(MarkOldTest, WritesOnlyTheRecordsItChanges) {
     // Once the marks are in the file, a pass has nothing to write.
     CloseFile();
     OpenOn(1);
-    MarkOldCallers(30);
+    MarkOldFrom(30);
     Reopen(OpenRead);
     CurrentRecord = 1;
     ClearConsoleOutput();
-    MarkOldCallers(30);
+    MarkOldFrom(30);
     EXPECT_EQ(LastStatus(), "Marked " + std::to_string(BoardMarked) + " as deleted");
     ExpectMarksInFile("pass on a read-only file");
 }
 
 TEST_F(MarkOldTest, StartedPastTheEndTakesOnePass) {
     OpenOn(uint16_t(Records.size() + 1));
-    MarkOldCallers(30);
+    MarkOldFrom(30);
     // Now record 1 is examined too: old, flags 6, so it becomes 7.
     Callers[0].flagsAfter = 7;
     ExpectMarksInFile("one pass");
@@ -174,7 +175,7 @@ TEST_F(MarkOldTest, EmptyFileReadsNothing) {
     Records.clear();
     OpenOn(1);
     UserRecord before = RecordBuffer;
-    MarkOldCallers(30);
+    MarkOldFrom(30);
     std::vector<std::string> expected = {"Marked 0 as deleted"};
     EXPECT_EQ(StatusMessages(ConsoleOutput()), expected);
     EXPECT_EQ(CurrentRecord, 1);

@@ -19,7 +19,6 @@ const unsigned BigFile = 65535;
 class OutputBudget : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstalledHelpPath = "";
         dir = MakeScratchDir();
         path = dir + "/user.bbs";
         ResetConsole();

@@ -84,7 +84,6 @@ std::vector<UserRecord> FiveCallers() {
 class PurgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstalledHelpPath = "";
         ResetConsole();
         InitTerminalGeometry();
         Dir = MakeScratchDir();
@@ -127,7 +126,7 @@ TEST_F(PurgeTest, FiveRecordsByteForByte) {
     std::vector<UserRecord> before = FiveCallers();
     ASSERT_TRUE(WriteCallerFile(Path, before));
     OpenOn(Path, 3);
-    PurgeDeleted(Path);
+    RunPurge(Path);
 
     std::vector<UserRecord> kept = {Unmarked(before[0]), Unmarked(before[2]), Unmarked(before[3]),
                                     Unmarked(before[4])};
@@ -170,7 +169,7 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
         if (c.temp) WriteBytes(Temp, junk);
         if (c.old) WriteBytes(Old, junk);
         OpenOn(Path, 1);
-        PurgeDeleted(Path);
+        RunPurge(Path);
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << c.label;
         EXPECT_EQ(ReadFileBytes(Path), Bytes({Unmarked(before[0]), Unmarked(before[2]),
                                               Unmarked(before[3]), Unmarked(before[4])}))
@@ -191,7 +190,7 @@ TEST_F(PurgeTest, NoMarkedRecordClearsFlagsOnly) {
     std::string original = Bytes(before) + "partial";
     WriteBytes(Path, original);
     OpenOn(Path, 2);
-    PurgeDeleted(Path);
+    RunPurge(Path);
     std::vector<UserRecord> expected;
     for (const UserRecord& r : before) expected.push_back(Unmarked(r));
     EXPECT_EQ(ReadFileBytes(Path), Bytes(expected));
@@ -208,7 +207,7 @@ TEST_F(PurgeTest, AllMarkedLeavesAnEmptyFileAndABlankRecord) {
     }
     ASSERT_TRUE(WriteCallerFile(Path, before));
     OpenOn(Path, 5);
-    PurgeDeleted(Path);
+    RunPurge(Path);
     EXPECT_EQ(LastStatus(), "Purged 5 recds");
     EXPECT_EQ(ReadFileBytes(Path), "");
     std::vector<UserRecord> removed;
@@ -297,7 +296,7 @@ TEST_F(PurgeTest, DirectoryInTheWayOfAHelperFile) {
         WriteBytes(c.blocked + "/inside", "x");
         OpenOn(Path, 4);
         ResetConsole();
-        PurgeDeleted(Path);
+        RunPurge(Path);
         EXPECT_EQ(LastStatus(), c.status) << c.label;
         ExpectUntouched(before, 4, c.label);
         EXPECT_EQ(ReadFileBytes(c.blocked + "/inside"), "x") << c.label;
@@ -325,7 +324,7 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     limited.rlim_cur = 5 * RecordSize;
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    PurgeDeleted(Path);
+    RunPurge(Path);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
 
@@ -344,7 +343,7 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
 
     // Without the limit the next purge goes through over the leftovers.
     ResetConsole();
-    PurgeDeleted(Path);
+    RunPurge(Path);
     EXPECT_EQ(LastStatus(), "Purged 0 recds");
     std::vector<UserRecord> expected;
     for (const UserRecord& r : records) expected.push_back(Unmarked(r));
@@ -394,7 +393,7 @@ TEST_F(PurgeTest, RefusesWhenAHelperWouldBeTheUserFile) {
         std::set<std::string> entries = Entries(Dir);
         OpenOn(path, 2);
         ResetConsole();
-        PurgeDeleted(path);
+        RunPurge(path);
         EXPECT_EQ(LastStatus(), "Purge refused: file name clash") << c.label;
         EXPECT_EQ(ReadFileBytes(path), before) << c.label;
         EXPECT_EQ(Entries(Dir), entries) << c.label;
@@ -430,7 +429,7 @@ TEST_F(PurgeTest, NamesThatOnlyLookLikeHelpers) {
         std::string before = ReadFileBytes(path);
         OpenOn(path, 2);
         ResetConsole();
-        PurgeDeleted(path);
+        RunPurge(path);
         const char* label = c.file.label;
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << label;
         std::string purged = Dir + "/" + c.purged;
@@ -469,7 +468,7 @@ TEST_F(PurgeTest, RecordCountLimit) {
         ASSERT_EQ(truncate(Path.c_str(), off_t(c.records) * RecordSize), 0);
         OpenOn(Path, 1);
         ResetConsole();
-        PurgeDeleted(Path);
+        RunPurge(Path);
         EXPECT_EQ(LastStatus(), c.status) << c.label;
         struct stat st;
         ASSERT_EQ(stat(Path.c_str(), &st), 0);

@@ -1,12 +1,22 @@
+#include "core/editor.h"
 // Saves, mark old and the purge where the file system refuses writes: the
+#include "core/editor.h"
 // user file or its directory made immutable (chattr +i), which stops root
+#include "core/editor.h"
 // too. Each failure shows on the status line and the file keeps its bytes.
+#include "core/editor.h"
 #include <gtest/gtest.h>
+#include "core/editor.h"
 
+#include "core/editor.h"
 #include <cstdlib>
+#include "core/editor.h"
 #include <string>
+#include "core/editor.h"
 #include <vector>
+#include "core/editor.h"
 
+#include "core/editor.h"
 #include "screen/terminal.h"
 #include "system/files.h"
 #include "tests/harness/scratch_dir.h"
@@ -81,7 +91,7 @@ TEST_F(ReadOnlyTest, RefusedMarkOldSaysHowManyWereNotSaved) {
     if (!Lock(path)) GTEST_SKIP() << "chattr +i is not allowed here";
     // Record 3 is old and unmarked, record 2 old and already marked: only
     // record 3 needs writing, and that write is refused.
-    MarkOldCallers(30);
+    MarkOldFrom(30);
     EXPECT_TRUE(StatusShows("Marked 2, 1 not saved")) << ConsoleOutput();
     EXPECT_EQ(ReadFileBytes(path), before);
 }
@@ -90,7 +100,7 @@ TEST_F(ReadOnlyTest, PurgeInAReadOnlyDirectoryChangesNothing) {
     if (!Lock(dir)) GTEST_SKIP() << "chattr +i is not allowed here";
     CurrentRecord = 3;
     ASSERT_TRUE(ReadRecord(3));
-    PurgeDeleted(path);
+    RunPurge(path);
     EXPECT_TRUE(StatusShows("Cant create temp file!"));
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_FALSE(FileExists((dir + "/user$$$$.$$$").c_str()));
@@ -110,7 +120,7 @@ TEST_F(ReadOnlyTest, PurgeWhoseBackupCannotBeLinkedKeepsTheUserFile) {
     std::string backup = dir + "/user.bak";
     ASSERT_TRUE(WriteCallerFile(backup, {MakeCaller("Old Backup", "", "")}));
     if (!Lock(backup)) GTEST_SKIP() << "chattr +i is not allowed here";
-    PurgeDeleted(path);
+    RunPurge(path);
     EXPECT_TRUE(StatusShows("Cant remove user.bak"));
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(CurrentRecord, 1);

@@ -1,6 +1,7 @@
 // Caller records by number on real files: reading to the end and past it,
 // appending over stray bytes, new-record defaults, byte-for-byte round trips,
 // the 65535th slot, and SaveFirst clean, dirty and with a write that fails.
+#include "core/editor.h"
 #include "userfile/record.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,6 @@ class Records : public ::testing::Test {
         dir_ = MakeScratchDir();
         ASSERT_FALSE(dir_.empty());
         path_ = dir_ + "/user.bbs";
-        InstalledHelpPath = "";
         InitTerminalGeometry();
         ResetConsole();
         SetFixedClock({2026, 12, 22, 10, 30, 0});

@@ -104,8 +104,6 @@ void ExpectTokens(const TokenCase* cases, size_t count) {
 TEST(Scan, CopyTokenStopsAtSlashByDefault) {
     SwitchCharEnv env(nullptr);
     EXPECT_EQ(GetSwitchChar(), '/');
-    EXPECT_EQ(IsSwitchChar('/'), 1);
-    EXPECT_EQ(IsSwitchChar('-'), 0);
     const TokenCase cases[] = {
         {"abc def", "abc"},     {"user.bbs/r", "user.bbs"},
         {"a,b", "a"},           {"/r", ""},
@@ -119,8 +117,6 @@ TEST(Scan, CopyTokenStopsAtSlashByDefault) {
 TEST(Scan, CopyTokenFollowsSwitchChar) {
     SwitchCharEnv env("-");
     EXPECT_EQ(GetSwitchChar(), '-');
-    EXPECT_EQ(IsSwitchChar('-'), 1);
-    EXPECT_EQ(IsSwitchChar('/'), 0);
     const TokenCase cases[] = {
         {"my-file", "my"},
         {"user.bbs/r", "user.bbs/r"},
@@ -141,7 +137,6 @@ TEST(Scan, SwitchCharIsReadAtEveryCall) {
     for (const auto& c : cases) {
         SwitchCharEnv env(c.value);
         EXPECT_EQ(GetSwitchChar(), c.expected) << (c.value ? c.value : "(unset)");
-        EXPECT_EQ(IsSwitchChar(c.expected), 1);
         char dest[16];
         std::string source = std::string("ab") + c.expected + "cd";
         CopyToken(dest, source.c_str());

@@ -1,0 +1,20 @@
+// The help command: asks which command the operator wants help with, lets
+// the viewer show its topic, then puts the form back.
+#include "core/editor.h"
+#include "screen/form.h"
+#include "screen/help.h"
+#include "screen/terminal.h"
+
+void HelpCommand() {
+    MoveCursor(0, 0);
+    PrintFormatted("Help with what command (? for general help): ");
+    unsigned char key = GetKey();
+    if (InputEnded || key == 13 || key == KeyEscape) return;
+    PutChar(key);
+    ShowStatus("HELP!");
+    ShowHelp(key);
+    DrawForm();
+    // A full topic's bottom border stands on the last row, below the form.
+    MoveCursor(TerminalGeometry.BottomRow, 0);
+    EraseToEndOfLine();
+}

@@ -1,0 +1,39 @@
+// The walk driver. A long walk must stay stoppable and visible without a
+// system call per record, so the keyboard is looked at, and progress drawn,
+// only when the progress pacing says a message is due.
+#include "core/walkdriver.h"
+
+#include "screen/display.h"
+#include "screen/form.h"
+#include "screen/terminal.h"
+
+namespace {
+
+bool StopOnEsc(void* context, uint16_t number) {
+    WalkDriver* driver = static_cast<WalkDriver*>(context);
+    // Any other waiting key is taken and ignored.
+    if (ProgressDue() && PollKey() == KeyEscape) return true;
+    driver->Drawn = ShowProgress(driver->Format, number);
+    return false;
+}
+
+void ShowMarked(void* context, uint16_t number, const UserRecord& record) {
+    WalkDriver* driver = static_cast<WalkDriver*>(context);
+    if (driver->Drawn) ShowRecordOf(record, number);
+}
+
+}  // namespace
+
+void StartWalkDriver(WalkDriver* driver, const char* format) {
+    driver->Format = format;
+    driver->Drawn = false;
+    driver->Hooks.Stop = StopOnEsc;
+    driver->Hooks.Marking = ShowMarked;
+    driver->Hooks.Context = driver;
+    ResetProgress();
+}
+
+void TakeWalkEnd(const WalkResult& result) {
+    if (result.HasRecord) RecordBuffer = result.Record;
+    CurrentRecord = result.Number;
+}
