@@ -24,8 +24,8 @@ bool RedrawDue = false;  // a window change or continue not yet handed to the co
 void Send(const char* bytes, size_t count) { ConsoleWrite(bytes, count); }
 
 // The next byte, or ConsoleNoByte / ConsoleClosed. A redraw request is
-// noted; only a wait without limit gives up on it, so the command prompt
-// can act at once.
+// noted for the command prompt; a wait without limit then returns at once
+// so the prompt can act on it, a shorter wait or a poll carries on.
 int NextByte(int waitMillis) {
     if (PendingKey >= 0) {
         int c = PendingKey;
