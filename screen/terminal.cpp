@@ -24,9 +24,9 @@ bool RedrawDue = false;  // a window change or continue not yet handed to the co
 void Send(const char* bytes, size_t count) { ConsoleWrite(bytes, count); }
 
 // The next byte, or ConsoleNoByte / ConsoleClosed. A redraw request is
-// noted for the command prompt; a wait without limit then returns at once
-// so the prompt can act on it, a shorter wait or a poll carries on.
-int NextByte(int waitMillis) {
+// noted for the command prompt; with wakeForRedraw the wait then ends as if
+// nothing came, so the prompt can act on it; otherwise it carries on.
+int NextByte(int waitMillis, bool wakeForRedraw = false) {
     if (PendingKey >= 0) {
         int c = PendingKey;
         PendingKey = -1;
@@ -38,7 +38,7 @@ int NextByte(int waitMillis) {
         if (c == ConsoleClosed) InputEnded = true;
         if (c != ConsoleRedraw) return c;
         RedrawDue = true;
-        if (waitMillis < 0) return ConsoleNoByte;
+        if (wakeForRedraw) return ConsoleNoByte;
     }
 }
 
@@ -125,14 +125,14 @@ int DecodeKey(int c) {
     return c;
 }
 
-int WaitForKey(bool takeRedraw) {
+int ReadKey(bool takeRedraw) {
     for (;;) {
         if (InputEnded) return 0;
         if (takeRedraw && RedrawDue) {
             RedrawDue = false;
             return KeyRedraw;
         }
-        int c = NextByte(-1);
+        int c = NextByte(-1, true);
         if (c != ConsoleNoByte) return DecodeKey(c);
     }
 }
@@ -189,9 +189,17 @@ void FormatString(char* dest, size_t size, const char* format, ...) {
     if (n < 0 && size > 0) dest[0] = 0;
 }
 
-int GetKey() { return WaitForKey(false); }
+int GetKey() { return ReadKey(false); }
 
-int GetCommandKey() { return WaitForKey(true); }
+int GetCommandKey() { return ReadKey(true); }
+
+bool WaitForKey(int millis) {
+    if (InputEnded || PendingKey >= 0 || RedrawDue) return true;
+    int c = NextByte(millis, true);
+    if (c == ConsoleNoByte) return RedrawDue;
+    if (c >= 0) PendingKey = c;  // GetKey decodes it as it would have
+    return true;
+}
 
 int PollKey() {
     if (InputEnded) return 0;

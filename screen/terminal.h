@@ -72,6 +72,12 @@ int GetKey();
 // change or a continue has come since the last KeyRedraw.
 int GetCommandKey();
 
+// Waits up to millis for a key without taking it. True when one is
+// waiting (GetKey then returns it at once), a redraw is due (GetCommandKey
+// then returns KeyRedraw) or the input has ended; false when none came in
+// time.
+bool WaitForKey(int millis);
+
 // The waiting key, or 0 when none is waiting; looks at the keyboard once
 // and never waits, but for the rest of an escape sequence.
 int PollKey();

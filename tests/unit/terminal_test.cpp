@@ -242,6 +242,14 @@ TEST_F(Terminal, RedrawWaitsForTheCommandPrompt) {
     EXPECT_EQ(GetCommandKey(), KeyRedraw);
     EXPECT_EQ(GetCommandKey(), 'f');
     EXPECT_FALSE(InputEnded);
+
+    // Met while the idle prompt waits a while for a key: the wait ends.
+    ResetConsole();
+    ScriptRedraw();
+    ScriptKeys("g");
+    EXPECT_TRUE(WaitForKey(1000));
+    EXPECT_EQ(GetCommandKey(), KeyRedraw);
+    EXPECT_EQ(GetCommandKey(), 'g');
 }
 
 TEST_F(Terminal, FlushKeysDiscardsOnlyWhatWasTypedAhead) {
