@@ -13,9 +13,9 @@ const int LineRow = 0;  // the prompt row, where every answer is typed
 // feed or Esc, echoing on LineRow from screen column startColumn; with masked
 // set each echoed character shows as an asterisk. No echo passes the last
 // column: a character that would rings the bell, and so does any key that is
-// no character or editing key (a cursor, function or Alt key). Returns the length of the line, which
-// ends the buffer's text. Returns early, keeping what was typed, when the
-// input ends.
+// no character or editing key (a cursor, function or Alt key). Returns the
+// length of the line, which ends the buffer's text. Returns early, keeping
+// what was typed, when the input ends.
 int16_t EditLine(char* buffer, bool masked, int startColumn);
 
 #endif
