@@ -31,7 +31,7 @@ volatile sig_atomic_t ModesSaved = 0;       // SavedModes holds something to res
 volatile sig_atomic_t StopRequested = 0;    // a signal that ends the editor came
 volatile sig_atomic_t RedrawRequested = 0;  // the window changed or we were continued
 int WakePipe[2] = {-1, -1};                 // written by the handlers to end a wait
-bool InputEnded = false;                    // end of file or a dead line was seen
+bool InputGone = false;                     // end of file or a dead line was seen
 
 char OutBuffer[65536];
 size_t OutFill = 0;
@@ -186,7 +186,7 @@ void ConsoleFlush() {
 int ConsoleRead(int waitMillis) {
     if (InPos < InFill) return InBuffer[InPos++];
     for (;;) {
-        if (StopRequested || InputEnded) return ConsoleClosed;
+        if (StopRequested || InputGone) return ConsoleClosed;
         if (RedrawRequested) {
             RedrawRequested = 0;
             return ConsoleRedraw;
@@ -195,7 +195,7 @@ int ConsoleRead(int waitMillis) {
         int n = poll(fds, WakePipe[0] >= 0 ? 2 : 1, waitMillis < 0 ? -1 : waitMillis);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            InputEnded = true;
+            InputGone = true;
             continue;
         }
         if (n == 0) return ConsoleNoByte;
@@ -204,7 +204,7 @@ int ConsoleRead(int waitMillis) {
             ssize_t got = read(STDIN_FILENO, InBuffer, sizeof InBuffer);
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (got <= 0) {
-                InputEnded = true;
+                InputGone = true;
                 continue;
             }
             InPos = 1;
