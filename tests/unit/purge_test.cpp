@@ -329,9 +329,9 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(LastStatus(), "Disk Full");
-    EXPECT_LE(ReadFileBytes(Temp).size(), 5 * RecordSize);  // the limit did bite
     EXPECT_EQ(ReadFileBytes(Path), before);
-    EXPECT_FALSE(Exists(Backup));
+    // Nothing of the failed purge is left beside the user file.
+    EXPECT_EQ(Entries(Dir), std::set<std::string>{"user.bbs"});
     EXPECT_TRUE(OpenFileIs(Path));
     ASSERT_GE(CurrentRecord, 1);
     ASSERT_LE(CurrentRecord, 10);
