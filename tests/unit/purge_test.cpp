@@ -157,7 +157,7 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
         {"first purge, nothing beside the file", false, false, false},
         {"backup from an earlier purge", true, false, false},
         {"temp and old files left over", false, true, true},
-        {"all three left over", true, true, true},
+        {"all left over, and the temporaries of the archive", true, true, true},
     };
     const std::string junk(5 * RecordSize + 77, 'J');
     for (const Case& c : cases) {
@@ -168,6 +168,10 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
         if (c.backup) WriteBytes(Backup, junk);
         if (c.temp) WriteBytes(Temp, junk);
         if (c.old) WriteBytes(Old, junk);
+        if (c.backup && c.temp) {
+            WriteBytes(Dir + "/user$old.$$$", junk);
+            WriteBytes(Dir + "/user$bak.$$$", junk);
+        }
         OpenOn(Path, 1);
         RunPurge(Path);
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << c.label;
@@ -176,10 +180,50 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
             << c.label;
         EXPECT_EQ(ReadFileBytes(Old), Bytes({Unmarked(before[1])})) << c.label;
         EXPECT_EQ(ReadFileBytes(Backup), Bytes(before)) << c.label;
-        EXPECT_FALSE(Exists(Temp)) << c.label;
+        EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"})) << c.label;
         FileClose(UserFile);
         UserFile = -1;
     }
+}
+
+TEST_F(PurgeTest, FileLockedByAnotherPurgeIsInUse) {
+    // Another open of the file holds the whole-file lock, as a second
+    // editor's purge does; after about two seconds this one gives up.
+    std::vector<UserRecord> before = FiveCallers();
+    ASSERT_TRUE(WriteCallerFile(Path, before));
+    WriteBytes(Backup, "previous backup");
+    std::set<std::string> entries = Entries(Dir);
+    int other = FileOpen(Path.c_str(), OpenReadWrite);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(FileLockRange(other, 0, 0, 0), 0);
+    OpenOn(Path, 3);
+    RunPurge(Path);
+    EXPECT_EQ(LastStatus(), "File in use");
+    ExpectUntouched(Bytes(before), 3, "locked");
+    EXPECT_EQ(Entries(Dir), entries);
+    EXPECT_EQ(ReadFileBytes(Backup), "previous backup");
+
+    // Once the other lets go the purge goes through, and holds no lock after.
+    FileClose(other);
+    ResetConsole();
+    RunPurge(Path);
+    EXPECT_EQ(LastStatus(), "Purged 1 recds");
+    other = FileOpen(Path.c_str(), OpenReadWrite);
+    EXPECT_EQ(FileLockRange(other, 0, 0, 0), 0);
+    FileClose(other);
+}
+
+TEST_F(PurgeTest, FailedPurgeLetsGoOfItsLock) {
+    // A refused purge must not leave the board locked out of the file.
+    std::vector<UserRecord> before = FiveCallers();
+    ASSERT_TRUE(WriteCallerFile(Path, before));
+    ASSERT_EQ(mkdir(Backup.c_str(), 0777), 0);
+    OpenOn(Path, 1);
+    RunPurge(Path);
+    EXPECT_EQ(LastStatus(), "Cant remove user.bak");
+    int board = FileOpen(Path.c_str(), OpenReadWrite);
+    EXPECT_EQ(FileLockRange(board, 0, RecordSize, 0), 0);
+    FileClose(board);
 }
 
 TEST_F(PurgeTest, NoMarkedRecordClearsFlagsOnly) {
@@ -274,6 +318,9 @@ TEST_F(PurgeTest, HelperNames) {
         EXPECT_EQ(names.Old, c.old) << c.path;
         EXPECT_EQ(names.Backup, c.backup) << c.path;
     }
+    PurgeNames names = PurgeNamesFor("boards/main.bbs");
+    EXPECT_EQ(names.OldTemp, "boards/main$old.$$$");
+    EXPECT_EQ(names.BackupTemp, "boards/main$bak.$$$");
 }
 
 TEST_F(PurgeTest, DirectoryInTheWayOfAHelperFile) {
@@ -285,6 +332,8 @@ TEST_F(PurgeTest, DirectoryInTheWayOfAHelperFile) {
         {"temp file", Temp, "Cant create temp file!"},
         {"old-records file", Old, "cant create old user file"},
         {"backup", Backup, "Cant remove user.bak"},
+        {"old-records temp file", Dir + "/user$old.$$$", "cant create old user file"},
+        {"backup temp file", Dir + "/user$bak.$$$", "Cant make user.bak"},
     };
     for (const Case& c : cases) {
         RemoveTree(Dir);
@@ -380,6 +429,9 @@ TEST_F(PurgeTest, RefusesWhenAHelperWouldBeTheUserFile) {
         {"named as its backup", "user.bak", Made::Plain, nullptr},
         {"named as its old-records file", "user.old", Made::Plain, nullptr},
         {"named like a temp file", "user$$$$.$$$", Made::Plain, nullptr},
+        {"named like an old-records temp file", "user$old.$$$", Made::Plain, nullptr},
+        {"named like a backup temp file", "user$bak.$$$", Made::Plain, nullptr},
+        {"hard link to its own backup temp file", "board.bbs", Made::HardLink, "board$bak.$$$"},
         {"hard link to its own temp file", "board.bbs", Made::HardLink, "board$$$$.$$$"},
         {"hard link to its own old-records file", "board.bbs", Made::HardLink, "board.old"},
         {"symbolic link to its own old-records file", "board.bbs", Made::SymbolicLink, "board.old"},
