@@ -164,6 +164,11 @@ bool FileExists(const char* name) {
     return lstat(name, &st) == 0;
 }
 
+bool IsPlainFile(const char* name) {
+    struct stat st;
+    return lstat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool NameCanBeReplaced(const char* name) {
     struct stat st;
     if (lstat(name, &st) != 0) return errno == ENOENT;

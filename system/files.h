@@ -94,6 +94,9 @@ bool SameFile(const char* a, const char* b);
 // True when name exists (as anything).
 bool FileExists(const char* name);
 
+// True when name itself is a regular file (a link there is not).
+bool IsPlainFile(const char* name);
+
 // True when a rename could give name to another file: nothing is there,
 // or something that is neither a directory nor a file marked immutable or
 // append-only (a link there counts as itself, not as what it leads to).

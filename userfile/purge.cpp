@@ -172,8 +172,10 @@ bool NamesClash(const std::string& userPath, const PurgeNames& names) {
     return false;
 }
 
+// The new user file's temporary goes last, so that the archive's
+// temporaries without it always mean a purge that had swapped.
 void RemoveTemporaries(const PurgeNames& names) {
-    for (const std::string* name : {&names.Temp, &names.OldTemp, &names.BackupTemp})
+    for (const std::string* name : {&names.BackupTemp, &names.OldTemp, &names.Temp})
         if (FileExists(name->c_str())) FileDelete(name->c_str());
 }
 
@@ -272,6 +274,21 @@ bool PutInPlace(const std::string& temp, const std::string& final) {
     return true;
 }
 
+// A purge stopped after its swap (a crash, or a name that would not be
+// taken) left the file before it and the callers it removed under the
+// archive's temporary names and nowhere else: they take their names now,
+// before this purge removes what it finds there. False when one cannot.
+bool FinishEarlierArchive(const PurgeNames& names) {
+    if (FileExists(names.Temp.c_str())) return true;  // stopped before its swap
+    const std::string* pairs[][2] = {{&names.BackupTemp, &names.Backup}, {&names.OldTemp, &names.Old}};
+    for (auto& pair : pairs) {
+        const char* temp = pair[0]->c_str();
+        // Only a file a purge made; anything else there is removed later.
+        if (IsPlainFile(temp) && !PutInPlace(*pair[0], *pair[1])) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 PurgeNames PurgeNamesFor(const std::string& userPath) {
@@ -304,6 +321,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         if (NamesClash(userPath, names)) return release(Outcome(PurgeNameClash, file));
         if (FileLength(file) / RecordSize > MaxRecordNumber)
             return release(Outcome(PurgeTooManyRecords, file));
+        if (!FinishEarlierArchive(names)) return release(Outcome(PurgeCantMakeBackup, file, names.Backup));
         // A final name that refuses to be replaced (a directory, an
         // immutable file) would only say so after the swap, with the new
         // user file in place and the pair half made.
@@ -312,6 +330,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         if (!NameCanBeReplaced(names.Backup.c_str()))
             return release(Outcome(PurgeCantRemoveBackup, file, names.Backup));
 
+        RemoveTemporaries(names);  // stale, from a purge stopped before its swap
         int temp = -1, old = -1;
         unsigned count = 0;
         uint16_t stoppedAt = 0;

@@ -401,6 +401,56 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     EXPECT_FALSE(Exists(Temp));
 }
 
+TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
+    // After the swap the file before the purge and the callers it removed
+    // are only under the archive's temporary names: they must take their
+    // names, not be cleared away. Before the swap they are stale copies.
+    // The purge that finds them then fails (a file-size limit), so only
+    // what it did with the leftovers shows.
+    std::vector<UserRecord> five = FiveCallers();
+    std::string before = Bytes(five);
+    std::string purged = Bytes({Unmarked(five[0]), Unmarked(five[2]), Unmarked(five[3]),
+                                Unmarked(five[4])});
+    std::string removed = Bytes({Unmarked(five[1])});
+    struct Case {
+        const char* label;
+        bool swapped;  // the stopped purge had put its new file in place
+        std::string backup, old;  // user.bak and user.old afterwards
+    } cases[] = {
+        {"stopped after its swap", true, before, removed},
+        {"stopped before its swap", false, "previous backup", "previous old"},
+    };
+    for (const Case& c : cases) {
+        RemoveTree(Dir);
+        ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
+        WriteBytes(Path, c.swapped ? purged : before);
+        if (!c.swapped) WriteBytes(Temp, purged.substr(0, RecordSize));
+        WriteBytes(Dir + "/user$bak.$$$", c.swapped ? before : before.substr(0, 7));
+        WriteBytes(Dir + "/user$old.$$$", removed);
+        WriteBytes(Backup, "previous backup");
+        WriteBytes(Old, "previous old");
+        std::string user = ReadFileBytes(Path);
+        OpenOn(Path, 1);
+        ResetConsole();
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit limited = saved;
+        limited.rlim_cur = RecordSize;
+        void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        RunPurge(Path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(LastStatus(), "Disk Full") << c.label;
+        EXPECT_EQ(ReadFileBytes(Path), user) << c.label;
+        EXPECT_EQ(ReadFileBytes(Backup), c.backup) << c.label;
+        EXPECT_EQ(ReadFileBytes(Old), c.old) << c.label;
+        EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"})) << c.label;
+        FileClose(UserFile);
+        UserFile = -1;
+    }
+}
+
 // How a case's user file is made: a plain file, or a name for another file.
 enum class Made { Plain, SymbolicLink, HardLink };
 
