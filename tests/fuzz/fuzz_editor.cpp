@@ -25,23 +25,22 @@
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
+#include "tests/support/board.h"
+#include "tests/support/controlbytes.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "userfile/record.h"
 
 namespace {
 
-std::string Dir;
+BoardOnDisk Disk;  // user.bbs, and the help file beside it
 
 void RemoveFiles() {
     const char* names[] = {"user.bbs", "user.old", "user.bak", "user$$$$.$$$", "sysop.hlp"};
-    for (const char* name : names) unlink((Dir + "/" + name).c_str());
+    for (const char* name : names) unlink((Disk.Dir + "/" + name).c_str());
 }
 
-void RemoveDir() {
-    RemoveFiles();
-    rmdir(Dir.c_str());
-}
+void RemoveDir() { RemoveBoard(&Disk); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -62,44 +61,11 @@ struct Reader {
     int Byte() { return at < size ? data[at++] : 0; }
 };
 
-// A byte below 32 or 127 that is neither part of the editor's own cursor
-// and erase sequences, nor CR, LF, BS or BEL, nor a key that was typed
-// (the help prompt echoes its key as typed; a cursor key echoes as 0).
-bool SendsStrayControl(const std::string& out, const std::string& keys) {
-    bool typed[256] = {};
-    for (unsigned char k : keys) typed[k] = true;
-    if (typed[27]) typed[0] = true;
-    for (size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = (unsigned char)out[i];
-        if (c == 27) {
-            if (out.compare(i, 4, "\033[0K") == 0) {
-                i += 3;
-                continue;
-            }
-            size_t j = i + 1;
-            if (j < out.size() && out[j] == '[') {
-                size_t k = j + 1;
-                while (k < out.size() && ((out[k] >= '0' && out[k] <= '9') || out[k] == ';')) ++k;
-                if (k < out.size() && out[k] == 'f') {
-                    i = k;
-                    continue;
-                }
-            }
-        }
-        if ((c >= 32 && c != 127) || c == 13 || c == 10 || c == 8 || c == 7) continue;
-        if (typed[c]) continue;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (Dir.empty()) {
-        char pattern[] = "/tmp/sysop-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) abort();
-        Dir = pattern;
+    if (Disk.Dir.empty()) {
+        if (!WriteBoard(&Disk, {})) abort();
         atexit(RemoveDir);
     }
     RemoveFiles();
@@ -118,11 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint64_t steps[8] = {0, 0, 1, 5, 20, 33, 34, 1000};
     uint64_t step = steps[options >> 5];
 
-    std::string userPath = Dir + "/user.bbs", helpPath = Dir + "/sysop.hlp";
-    WriteFile(userPath, user);
+    std::string userPath = Disk.Path, helpPath = Disk.Dir + "/sysop.hlp";
+    if (!WriteBoard(&Disk, {}, user)) abort();
     if (!noHelp) WriteFile(helpPath, help);
 
-    InstalledHelpPath = "";
     ResetConsole();
     SetElapsedMillis(0, step);
     std::string keys, burst;
@@ -141,12 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunEditor(userPath, noHelp ? "" : helpPath);
     // The real process would end here; this one runs again, so give back
     // what the editor left open.
-    if (HelpFile >= 0) CloseHelpFile();
+    CloseHelpFile();
     if (UserFile >= 0) FileClose(UserFile);
     UserFile = -1;
 
-    if (SendsStrayControl(ConsoleOutput(), keys)) {
-        fprintf(stderr, "a control byte from a file reached the screen\n");
+    std::string control = StrayControlByte(ConsoleOutput(), keys);
+    if (!control.empty()) {
+        fprintf(stderr, "a control byte from a file reached the screen: %s\n", control.c_str());
         abort();
     }
     return 0;

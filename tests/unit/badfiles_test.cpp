@@ -20,6 +20,7 @@
 #include "screen/terminal.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
+#include "tests/support/controlbytes.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tools/callerfile.h"
@@ -171,42 +172,6 @@ const BadFile BadFiles[] = {
     {"RandomRecords", RandomRecords},
 };
 
-// The first byte the terminal would take as a control of its own, other
-// than the editor's cursor and erase sequences, CR, LF, BS and BEL; "" when
-// there is none.
-std::string RawControlByte(const std::string& out) {
-    for (size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = (unsigned char)out[i];
-        if (c == 27) {
-            if (out.compare(i, 4, "\033[0K") == 0) {
-                i += 3;
-                continue;
-            }
-            size_t j = i + 1;
-            bool ok = j < out.size() && out[j] == '[';
-            size_t digits = 0;
-            for (++j; ok && j < out.size() && isdigit((unsigned char)out[j]); ++j) ++digits;
-            ok = ok && digits > 0 && j < out.size() && out[j] == ';';
-            digits = 0;
-            for (++j; ok && j < out.size() && isdigit((unsigned char)out[j]); ++j) ++digits;
-            ok = ok && digits > 0 && j < out.size() && out[j] == 'f';
-            if (ok) {
-                i = j;
-                continue;
-            }
-        } else if (c >= 32 && c != 127) {
-            continue;
-        } else if (c == 13 || c == 10 || c == 8 || c == 7) {
-            continue;
-        }
-        char what[80];
-        snprintf(what, sizeof what, "byte %u at offset %zu", unsigned(c), i);
-        return what + std::string(" near \"") +
-               out.substr(i >= 20 ? i - 20 : 0, 40) + "\"";
-    }
-    return "";
-}
-
 // Whole records as byte strings with their Flags word cleared, sorted: what
 // a purge or a mark-old pass must keep, wherever the records end up.
 std::vector<std::string> RecordsIgnoringFlags(const std::string& bytes) {
@@ -252,7 +217,7 @@ protected:
         // keys did not run out before it.
         EXPECT_FALSE(InputEnded) << "the run ended on the end of the keys, not on Q";
         EXPECT_EQ(KeysLeft(), 0u);
-        EXPECT_EQ(RawControlByte(ConsoleOutput()), "");
+        EXPECT_EQ(StrayControlByte(ConsoleOutput()), "");
     }
 
     std::string dir, path, original;
@@ -450,7 +415,7 @@ TEST_P(BadHelpFile, HelpEndsAndSendsNoControlByte) {
     ScriptKeys("q");
     EXPECT_EQ(RunEditor(userPath, helpPath), 0);
     EXPECT_FALSE(InputEnded) << "the run ended on the end of the keys, not on Q";
-    EXPECT_EQ(RawControlByte(ConsoleOutput()), "");
+    EXPECT_EQ(StrayControlByte(ConsoleOutput()), "");
     EXPECT_EQ(ReadFileBytes(userPath), before);
 }
 
