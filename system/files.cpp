@@ -177,7 +177,8 @@ bool NameCanBeReplaced(const char* name) {
     int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return true;  // unreadable, yet it may still be replaced
     int flags = 0;
-    bool pinned = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+    bool pinned =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
     close(fd);
     return !pinned;
 }

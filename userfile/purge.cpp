@@ -236,9 +236,10 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
         if (FileExists(names.BackupTemp.c_str())) FileDelete(names.BackupTemp.c_str());
         int linked = FileLink(userPath.c_str(), names.BackupTemp.c_str());
         if (linked == -2) outcome = CopyUserFile(file, names.BackupTemp);
-        else if (linked != 0) outcome = PurgeCantMakeBackup;
+        if (linked == -1) outcome = PurgeCantMakeBackup;
         // The link was made by name: it must have reached this file.
-        else if (!HandleIsNamed(file, names.BackupTemp.c_str())) outcome = PurgeFileChanged;
+        if (linked == 0 && !HandleIsNamed(file, names.BackupTemp.c_str()))
+            outcome = PurgeFileChanged;
     }
 
     // What the board may have done meanwhile: rewritten a record (a board
@@ -247,10 +248,13 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
         uint64_t again;
         bool same = FileLength(file) == length && number == records &&
                     SumRecords(file, records, &again) && again == sum &&
-                    HandleIsNamed(file, openedPath.c_str()) && HandleIsNamed(file, userPath.c_str());
+                    HandleIsNamed(file, openedPath.c_str()) &&
+                    HandleIsNamed(file, userPath.c_str());
         // Another file's purge sharing these helper names must not have
         // taken them over.
-        if (same) same = HandleIsNamed(temp, names.Temp.c_str()) && HandleIsNamed(old, names.OldTemp.c_str());
+        if (same)
+            same = HandleIsNamed(temp, names.Temp.c_str()) &&
+                   HandleIsNamed(old, names.OldTemp.c_str());
         if (!same) outcome = PurgeFileChanged;
     }
     if (outcome != PurgeDone) {
@@ -280,7 +284,8 @@ bool PutInPlace(const std::string& temp, const std::string& final) {
 // before this purge removes what it finds there. False when one cannot.
 bool FinishEarlierArchive(const PurgeNames& names) {
     if (FileExists(names.Temp.c_str())) return true;  // stopped before its swap
-    const std::string* pairs[][2] = {{&names.BackupTemp, &names.Backup}, {&names.OldTemp, &names.Old}};
+    const std::string* pairs[][2] = {{&names.BackupTemp, &names.Backup},
+                                     {&names.OldTemp, &names.Old}};
     for (auto& pair : pairs) {
         const char* temp = pair[0]->c_str();
         // Only a file a purge made; anything else there is removed later.
@@ -296,7 +301,8 @@ PurgeNames PurgeNamesFor(const std::string& userPath) {
     size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = userPath.rfind('.');
     // A leading dot starts a hidden name, not an extension.
-    std::string stem = dot != std::string::npos && dot > nameStart ? userPath.substr(0, dot) : userPath;
+    std::string stem =
+        dot != std::string::npos && dot > nameStart ? userPath.substr(0, dot) : userPath;
     return PurgeNames{stem + "$$$$.$$$", stem + "$old.$$$", stem + "$bak.$$$", stem + ".old",
                       stem + ".bak"};
 }
@@ -321,7 +327,8 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         if (NamesClash(userPath, names)) return release(Outcome(PurgeNameClash, file));
         if (FileLength(file) / RecordSize > MaxRecordNumber)
             return release(Outcome(PurgeTooManyRecords, file));
-        if (!FinishEarlierArchive(names)) return release(Outcome(PurgeCantMakeBackup, file, names.Backup));
+        if (!FinishEarlierArchive(names))
+            return release(Outcome(PurgeCantMakeBackup, file, names.Backup));
         // A final name that refuses to be replaced (a directory, an
         // immutable file) would only say so after the swap, with the new
         // user file in place and the pair half made.
@@ -341,7 +348,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
             continue;
         }
         if (built != PurgeDone) {
-            const std::string* name = built == PurgeCantCreateTemp ? &names.Temp
+            const std::string* name = built == PurgeCantCreateTemp  ? &names.Temp
                                       : built == PurgeCantCreateOld ? &names.Old
                                                                     : &names.Backup;
             PurgeResult result = Outcome(built, file, *name);
@@ -361,8 +368,10 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         // the backup cannot take its name the old-records file keeps its
         // temporary one too, so the previous pair stays whole.
         const std::string* unplaced = nullptr;
-        if (!PutInPlace(names.BackupTemp, names.Backup)) unplaced = &names.Backup;
-        else if (!PutInPlace(names.OldTemp, names.Old)) unplaced = &names.Old;
+        if (!PutInPlace(names.BackupTemp, names.Backup))
+            unplaced = &names.Backup;
+        else if (!PutInPlace(names.OldTemp, names.Old))
+            unplaced = &names.Old;
         // The swap has happened either way; a failed flush only means it may
         // not survive a crash, which the operator must be told.
         bool flushed = SyncDirectoryOf(userPath.c_str()) == 0;

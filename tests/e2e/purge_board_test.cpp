@@ -3,8 +3,8 @@
 // the purge at a chosen call while the test writes as the board does), the
 // user file replaced by a rename while the editor has it open, and two
 // editors purging at once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +85,8 @@ void Pause(int millis) { std::this_thread::sleep_for(std::chrono::milliseconds(m
 // Reads output until text has been shown or maxMillis have passed; a held
 // purge is quiet, so waiting for quiet is not enough.
 bool WaitFor(PtySession* s, const std::string& text, int maxMillis) {
-    for (int waited = 0; waited < maxMillis && !Shows(*s, text); waited += 100) PtySettle(s, 100, 100);
+    for (int waited = 0; waited < maxMillis && !Shows(*s, text); waited += 100)
+        PtySettle(s, 100, 100);
     return Shows(*s, text);
 }
 
@@ -99,7 +100,7 @@ bool StartTraced(PtySession* s, const std::string& dir, std::vector<std::string>
 }
 
 class PurgeWithBoard : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         if (access(Strace, X_OK) != 0) GTEST_SKIP() << "needs " << Strace << " to hold the purge";
         ASSERT_FALSE(scratch.dir.empty());
@@ -119,8 +120,9 @@ TEST_F(PurgeWithBoard, RecordRewrittenDuringThePurgeSurvives) {
     // The first flush waits a second and a half; the board writes in it,
     // after the copy was made from the older bytes.
     PtySession s;
-    ASSERT_TRUE(StartTraced(&s, scratch.dir, {"-e", "trace=fdatasync", "-e",
-                                              "inject=fdatasync:delay_enter=1500000:when=1"}));
+    ASSERT_TRUE(StartTraced(
+        &s, scratch.dir,
+        {"-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_enter=1500000:when=1"}));
     ASSERT_TRUE(PtyType(&s, "!"));
     Pause(500);
     ASSERT_TRUE(BoardWrites(scratch.Path("user.bbs"), AfterCall(1)));
@@ -140,8 +142,8 @@ TEST_F(PurgeWithBoard, RecordRewrittenOnEveryTryIsNotSwapped) {
     // Every flush waits; the board logs a call every tenth of a second.
     ino_t before = Inode(scratch.Path("user.bbs"));
     PtySession s;
-    ASSERT_TRUE(StartTraced(&s, scratch.dir, {"-e", "trace=fdatasync", "-e",
-                                              "inject=fdatasync:delay_enter=400000"}));
+    ASSERT_TRUE(StartTraced(
+        &s, scratch.dir, {"-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_enter=400000"}));
     std::atomic<bool> stop(false);
     std::atomic<int> calls(0);
     std::thread board([&] {
@@ -196,15 +198,17 @@ TEST_F(PurgeWithBoard, TwoEditorsPurgingAtOnce) {
     // seconds; the second asks meanwhile and waits about two.
     std::string original = File("user.bbs");
     PtySession first, second;
-    ASSERT_TRUE(StartTraced(&first, scratch.dir, {"-e", "trace=fdatasync", "-e",
-                                                  "inject=fdatasync:delay_enter=3000000:when=1"}));
+    ASSERT_TRUE(StartTraced(
+        &first, scratch.dir,
+        {"-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_enter=3000000:when=1"}));
     ASSERT_TRUE(StartOn(&second, scratch.dir));
     ASSERT_TRUE(PtyType(&first, "!"));
     Pause(300);
     auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(PtyType(&second, "!"));
     EXPECT_TRUE(WaitFor(&second, "File in use", 4000)) << second.output;
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     EXPECT_GT(seconds, 1.5);
     EXPECT_TRUE(WaitFor(&first, "Purged 1 recds", 8000)) << first.output;
     EXPECT_FALSE(Shows(second, "Purged")) << second.output;

@@ -3,8 +3,8 @@
 // real (strace, a full tmpfs) that must leave the previous backup and
 // old-records file as they were, and user and help files that are not
 // regular files.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -96,7 +96,7 @@ void ExpectCooked(const PtySession& s) {
 }
 
 class PurgeFiles : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         ASSERT_FALSE(scratch.dir.empty());
         oldFile = Join(Callers());
@@ -129,7 +129,8 @@ protected:
     }
 
     void ExpectNoTemps(const std::string& dir, const std::string& label) {
-        for (const char* temp : Temps) EXPECT_FALSE(Exists(dir + "/" + temp)) << label << ": " << temp;
+        for (const char* temp : Temps)
+            EXPECT_FALSE(Exists(dir + "/" + temp)) << label << ": " << temp;
     }
 
     Scratch scratch;
@@ -148,8 +149,9 @@ TEST_F(PurgeFiles, RootKeepsTheOwnerAndModeOfAnotherAccountsFile) {
         std::vector<std::string> strace;
     } cases[] = {
         {"backup linked", {"-f", "-o", "/dev/null"}},
-        {"backup copied", {"-f", "-o", "/dev/null", "-e", "trace=link,linkat", "-e",
-                           "inject=link,linkat:error=EXDEV"}},
+        {"backup copied",
+         {"-f", "-o", "/dev/null", "-e", "trace=link,linkat", "-e",
+          "inject=link,linkat:error=EXDEV"}},
     };
     for (const Case& c : cases) {
         RemoveTree(scratch.dir);
@@ -182,10 +184,10 @@ TEST_F(PurgeFiles, SysopWhoCannotKeepTheOwnerSwapsNothing) {
     Prepare(scratch.dir);
     ASSERT_EQ(chmod(scratch.Path("user.bbs").c_str(), 0666), 0);
     PtySession s;
-    ASSERT_TRUE(PtyStart(&s, Setpriv,
-                         {"--reuid=nobody", "--regid=nogroup", "--clear-groups", SYSOP_BINARY,
-                          "user.bbs"},
-                         scratch.dir));
+    ASSERT_TRUE(
+        PtyStart(&s, Setpriv,
+                 {"--reuid=nobody", "--regid=nogroup", "--clear-groups", SYSOP_BINARY, "user.bbs"},
+                 scratch.dir));
     ASSERT_TRUE(PtySettle(&s, 150));
     if (Shows(s, "Cant find")) GTEST_SKIP() << "nobody cannot reach the built program here";
     Keys(&s, "!");
@@ -206,7 +208,8 @@ TEST_F(PurgeFiles, LinksAtHelperNamesAreReplacedNeverWrittenThrough) {
     std::string elsewhere = scratch.Path("elsewhere");
     ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
     WriteBytes(scratch.Path("user.bbs"), oldFile);
-    const char* helpers[] = {"user$$$$.$$$", "user$old.$$$", "user$bak.$$$", "user.old", "user.bak"};
+    const char* helpers[] = {"user$$$$.$$$", "user$old.$$$", "user$bak.$$$", "user.old",
+                             "user.bak"};
     std::vector<std::string> victims;
     for (const char* helper : helpers) {
         std::string victim = elsewhere + "/" + helper + ".victim";
@@ -243,27 +246,42 @@ TEST_F(PurgeFiles, FailuresLeaveThePreviousBackupAndOldRecords) {
         const char* label;
         std::vector<std::string> inject;  // strace's filter and fault
         const char* message;
-        bool swapped;            // the new user file took its name
-        const char* unplaced;    // swapped: the name that kept its previous file
+        bool swapped;          // the new user file took its name
+        const char* unplaced;  // swapped: the name that kept its previous file
     } cases[] = {
-        {"backup link refused", {"-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EIO"},
-         "Cant make user.bak", false, nullptr},
+        {"backup link refused",
+         {"-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EIO"},
+         "Cant make user.bak",
+         false,
+         nullptr},
         {"copy of the backup cannot be written",
          {"-e", "trace=link,linkat,write", "-e", "inject=link,linkat:error=EXDEV", "-P",
           "user$bak.$$$", "-e", "inject=write:error=ENOSPC"},
-         "Cant make user.bak", false, nullptr},
+         "Cant make user.bak",
+         false,
+         nullptr},
         {"new user file cannot be written",
          {"-P", "user$$$$.$$$", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
-         "Disk Full", false, nullptr},
+         "Disk Full",
+         false,
+         nullptr},
         {"old-records file cannot be flushed",
          {"-P", "user$old.$$$", "-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO"},
-         "Disk Full", false, nullptr},
-        {"swap refused", {"-e", "trace=rename,renameat,renameat2", "-e",
-                          "inject=rename,renameat,renameat2:error=EACCES:when=1"},
-         "Cant replace user.bbs", false, nullptr},
-        {"backup rename refused", {"-e", "trace=rename,renameat,renameat2", "-e",
-                                   "inject=rename,renameat,renameat2:error=EIO:when=2"},
-         "Purged 1, cant make user.bak", true, "user.bak"},
+         "Disk Full",
+         false,
+         nullptr},
+        {"swap refused",
+         {"-e", "trace=rename,renameat,renameat2", "-e",
+          "inject=rename,renameat,renameat2:error=EACCES:when=1"},
+         "Cant replace user.bbs",
+         false,
+         nullptr},
+        {"backup rename refused",
+         {"-e", "trace=rename,renameat,renameat2", "-e",
+          "inject=rename,renameat,renameat2:error=EIO:when=2"},
+         "Purged 1, cant make user.bak",
+         true,
+         "user.bak"},
     };
     for (const Case& c : cases) {
         RemoveTree(scratch.dir);
@@ -272,7 +290,8 @@ TEST_F(PurgeFiles, FailuresLeaveThePreviousBackupAndOldRecords) {
         std::vector<std::string> args = {"-f", "-o", "/dev/null"};
         // strace matches a file by its whole path.
         for (size_t i = 0; i < c.inject.size(); ++i)
-            args.push_back(i > 0 && c.inject[i - 1] == "-P" ? scratch.Path(c.inject[i]) : c.inject[i]);
+            args.push_back(i > 0 && c.inject[i - 1] == "-P" ? scratch.Path(c.inject[i])
+                                                            : c.inject[i]);
         std::string output = PurgeIn(scratch.dir, args);
         EXPECT_NE(output.find(c.message), std::string::npos) << c.label;
         ExpectPreviousPair(scratch.dir, c.label);

@@ -114,7 +114,8 @@ protected:
         EXPECT_EQ(ReadFileBytes(Path), before) << label;
         EXPECT_TRUE(OpenFileIs(Path)) << label;
         EXPECT_EQ(CurrentRecord, record) << label;
-        EXPECT_EQ(std::memcmp(&RecordBuffer, before.data() + (record - 1) * RecordSize, RecordSize), 0)
+        EXPECT_EQ(std::memcmp(&RecordBuffer, before.data() + (record - 1) * RecordSize, RecordSize),
+                  0)
             << label;
         EXPECT_FALSE(RecordDirty) << label;
     }
@@ -180,7 +181,8 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
             << c.label;
         EXPECT_EQ(ReadFileBytes(Old), Bytes({Unmarked(before[1])})) << c.label;
         EXPECT_EQ(ReadFileBytes(Backup), Bytes(before)) << c.label;
-        EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"})) << c.label;
+        EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}))
+            << c.label;
         FileClose(UserFile);
         UserFile = -1;
     }
@@ -445,7 +447,8 @@ TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
         EXPECT_EQ(ReadFileBytes(Path), user) << c.label;
         EXPECT_EQ(ReadFileBytes(Backup), c.backup) << c.label;
         EXPECT_EQ(ReadFileBytes(Old), c.old) << c.label;
-        EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"})) << c.label;
+        EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}))
+            << c.label;
         FileClose(UserFile);
         UserFile = -1;
     }
