@@ -193,6 +193,29 @@ TEST_F(PurgeWithBoard, FileReplacedWhileOpenIsReopenedAndPurged) {
     EXPECT_EQ(File("orphan"), original);
 }
 
+TEST_F(PurgeWithBoard, FileReplacedDuringThePurgeIsPurgedInstead) {
+    // The name goes to a new file while the purge is held in its first
+    // flush: its copy of the old file must not be swapped in.
+    PtySession s;
+    ASSERT_TRUE(StartTraced(&s, scratch.dir, {"-e", "trace=fdatasync", "-e",
+                                              "inject=fdatasync:delay_enter=1500000:when=1"}));
+    std::string original = File("user.bbs");
+    ASSERT_EQ(link(scratch.Path("user.bbs").c_str(), scratch.Path("orphan").c_str()), 0);
+    ASSERT_TRUE(PtyType(&s, "!"));
+    Pause(500);
+    std::vector<UserRecord> replacement = Callers("Waco Tx");
+    ASSERT_TRUE(WriteCallerFile(scratch.Path("user.new"), replacement));
+    ASSERT_EQ(rename(scratch.Path("user.new").c_str(), scratch.Path("user.bbs").c_str()), 0);
+    EXPECT_TRUE(WaitFor(&s, "Purged 1 recds", 8000)) << s.output;
+    EXPECT_TRUE(Shows(s, "File replaced, reopened")) << s.output;
+    ASSERT_TRUE(PtyType(&s, "q"));
+    EXPECT_EQ(PtyWaitExit(&s, 5000), 0);
+    EXPECT_EQ(File("user.bbs"), Purged(replacement, false));
+    EXPECT_EQ(File("user.bak"), Join(replacement));
+    EXPECT_EQ(File("user.old"), Purged(replacement, true));
+    EXPECT_EQ(File("orphan"), original);
+}
+
 TEST_F(PurgeWithBoard, TwoEditorsPurgingAtOnce) {
     // The first editor's purge is held in its first flush for three
     // seconds; the second asks meanwhile and waits about two.
