@@ -56,11 +56,20 @@ bool AddRecord(OutputFile* out, const UserRecord& record) {
 // The user file is read in blocks too; only whole records count.
 UserRecord InputBlock[BlockRecords];
 
-// A 64-bit FNV-1a sum: enough to tell the board's rewrite of a record from
-// the bytes the purge copied.
+// A 64-bit sum, eight bytes a step with an FNV-style multiply: enough to
+// tell the board's rewrite of a record from the bytes the purge copied, and
+// cheap beside the copy itself.
 uint64_t AddToSum(uint64_t sum, const void* bytes, unsigned count) {
     const unsigned char* p = (const unsigned char*)bytes;
-    for (unsigned i = 0; i < count; ++i) sum = (sum ^ p[i]) * 1099511628211ull;
+    const uint64_t prime = 1099511628211ull;
+    unsigned i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        sum = (sum ^ word) * prime;
+        sum ^= sum >> 29;
+    }
+    for (; i < count; ++i) sum = (sum ^ p[i]) * prime;
     return sum;
 }
 const uint64_t EmptySum = 14695981039346656037ull;
