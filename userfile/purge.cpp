@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "system/files.h"
+#include "userfile/boardsafe.h"
 #include "userfile/record.h"
 
 namespace {
@@ -146,13 +147,13 @@ PurgeOutcome CopyUserFile(int file, const std::string& dest) {
 PurgeOutcome HoldUserFile(int* file, const std::string& openedPath, bool* reopened) {
     for (int tries = 0; tries < 3; ++tries) {
         if (FileLockRange(*file, 0, 0, LockWaitMillis) != 0) return PurgeFileInUse;
+        // Locked first, then looked at: another purge may have swapped
+        // while this one waited for the lock.
         if (HandleIsNamed(*file, openedPath.c_str())) return PurgeDone;
         FileUnlockRange(*file, 0, 0);
-        int fresh = FileOpen(openedPath.c_str(), OpenReadWrite);
-        if (fresh < 0) return PurgeUserFileGone;
-        FileClose(*file);
-        *file = fresh;
-        *reopened = true;
+        FileNameCheck check = FollowFileName(file, openedPath.c_str());
+        if (check == FileNameLost) return PurgeUserFileGone;
+        if (check == FileReopened) *reopened = true;
     }
     return PurgeFileChanged;
 }

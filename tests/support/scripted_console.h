@@ -29,6 +29,10 @@ void ScriptKeys(const std::string& keys);
 // seeing the keys behind it until the editor next waits for a key.
 void ScriptPause();
 
+// A window change at this point of the keys: the console reports
+// ConsoleRedraw once there.
+void ScriptRedraw();
+
 // Every byte the editor has written so far, flushed or not.
 const std::string& ConsoleOutput();
 void ClearConsoleOutput();
@@ -36,8 +40,9 @@ void ClearConsoleOutput();
 // Writes of output so far (one per flush that had bytes).
 int ConsoleWriteCount();
 
-// At every wait for a key (a read that may wait without limit): the
-// writes and the bytes of output so far.
+// At every wait for a key (a read that may wait without limit, or a second
+// or more, as the command loop's does): the writes and the bytes of output
+// so far. Keys come to such a wait as they come to one without limit.
 struct KeyWait {
     int Writes;
     size_t Bytes;
