@@ -63,6 +63,12 @@ void ChangePrivilege();
 void ChangeArea(bool fileArea);
 void SetCredit();
 void MarkDeleted();
+void Undelete();
+
+// Drops the changes to the record on the form: read again from its slot,
+// or made a new caller again when it was never written. "Cant read record",
+// the changes kept, when its slot cannot be read.
+void Revert();
 
 // File-wide commands.
 void FindCommand();

@@ -56,4 +56,9 @@ unsigned char PollKey();
 // Throws away every key already typed.
 void FlushKeys();
 
+// The next byte of a character typed as several bytes: one from 0x80 to
+// 0xBF that comes within a moment. -1 when none does; any other byte that
+// came is kept for the next GetKey.
+int ContinuationByte();
+
 #endif
