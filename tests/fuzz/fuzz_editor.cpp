@@ -2,6 +2,8 @@
 // keys all taken from the input, through the scripted console. Every run
 // must end (the keys run out, the input ends, the editor ends) without a
 // sanitizer report, and no control byte from the files may reach the screen.
+// Each input runs twice: on a terminal that takes bytes as they are, and on
+// a UTF-8 one, where no stray byte from 0x80 to 0x9F may reach it either.
 //
 // Input layout:
 //   byte 0   whole records in the caller file, modulo 7
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "screen/help.h"
 #include "screen/terminal.h"
@@ -64,8 +67,10 @@ struct Reader {
 
 // A byte below 32 or 127 that is neither part of the editor's own cursor
 // and erase sequences, nor CR, LF, BS or BEL, nor a key that was typed
-// (the help prompt echoes its key as typed; a cursor key echoes as 0).
-bool SendsStrayControl(const std::string& out, const std::string& keys) {
+// (the help prompt echoes its key as typed; a cursor key echoes as 0). On
+// a UTF-8 terminal also a byte from 128 up that is not part of a whole two-
+// or three-byte character above the C1 controls (U+0080 to U+009F).
+bool SendsStrayControl(const std::string& out, const std::string& keys, bool utf8) {
     bool typed[256] = {};
     for (unsigned char k : keys) typed[k] = true;
     if (typed[27]) typed[0] = true;
@@ -85,6 +90,18 @@ bool SendsStrayControl(const std::string& out, const std::string& keys) {
                     continue;
                 }
             }
+        }
+        if (utf8 && c >= 128) {
+            size_t need = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : 0;
+            unsigned point = c & (need == 2 ? 0x1F : 0x0F);
+            size_t n = 1;
+            while (need && n < need && i + n < out.size() && ((unsigned char)out[i + n] & 0xC0) == 0x80)
+                point = (point << 6) | ((unsigned char)out[i + n++] & 0x3F);
+            if (need && n == need && point >= (need == 2 ? 0xA0u : 0x800u)) {
+                i += n - 1;
+                continue;
+            }
+            return true;
         }
         if ((c >= 32 && c != 127) || c == 13 || c == 10 || c == 8 || c == 7) continue;
         if (typed[c]) continue;
@@ -119,35 +136,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t step = steps[options >> 5];
 
     std::string userPath = Dir + "/user.bbs", helpPath = Dir + "/sysop.hlp";
-    WriteFile(userPath, user);
-    if (!noHelp) WriteFile(helpPath, help);
-
-    InstalledHelpPath = "";
-    ResetConsole();
-    SetElapsedMillis(0, step);
-    std::string keys, burst;
+    std::string keys;
+    std::vector<std::string> bursts(1);
     while (in.at < in.size) {
         int c = in.Byte();
         if (c == 0xFF) {
-            ScriptKeys(burst);
-            burst.clear();
+            bursts.emplace_back();
             continue;
         }
-        burst += char(c);
+        bursts.back() += char(c);
         keys += char(c);
     }
-    ScriptKeys(burst);
 
-    RunEditor(userPath, noHelp ? "" : helpPath);
-    // The real process would end here; this one runs again, so give back
-    // what the editor left open.
-    if (HelpFile >= 0) CloseHelpFile();
-    if (UserFile >= 0) FileClose(UserFile);
-    UserFile = -1;
+    for (bool utf8 : {false, true}) {
+        RemoveFiles();
+        WriteFile(userPath, user);
+        if (!noHelp) WriteFile(helpPath, help);
+        ResetConsole();
+        SetUtf8Locale(utf8);
+        SetElapsedMillis(0, step);
+        for (const std::string& burst : bursts) ScriptKeys(burst);
 
-    if (SendsStrayControl(ConsoleOutput(), keys)) {
-        fprintf(stderr, "a control byte from a file reached the screen\n");
-        abort();
+        RunEditor(userPath, noHelp ? "" : helpPath);
+        // The real process would end here; this one runs again, so give
+        // back what the editor left open.
+        CloseHelpFile();
+        if (UserFile >= 0) FileClose(UserFile);
+        UserFile = -1;
+
+        if (SendsStrayControl(ConsoleOutput(), keys, utf8)) {
+            fprintf(stderr, "a control byte from a file reached the screen%s\n",
+                    utf8 ? " (UTF-8)" : "");
+            abort();
+        }
     }
     return 0;
 }
