@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -417,6 +418,31 @@ TEST(Cp437Text, BytesAsTheyAreElsewhere) {
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_STREQ(ReadCallerFile(scratch.Path("user.bbs"))[0].Name, "Jos");
+}
+
+}  // namespace
+
+namespace {
+
+// The demo board is made as of the day it is tried: a newcomer's first
+// sweep for callers 90 days old marks about a quarter of it, not nearly
+// all.
+TEST(DemoBoard, NinetyDaySweepMarksAQuarter) {
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir.empty());
+    std::string command = std::string(GENCALLERS_BINARY) + " demo " + scratch.Path("user.bbs");
+    ASSERT_EQ(system(command.c_str()), 0);
+    std::vector<UserRecord> board = ReadCallerFile(scratch.Path("user.bbs"));
+    ASSERT_EQ(board.size(), 41u);
+    PtySession s;
+    ASSERT_TRUE(StartOn(&s, scratch.dir));
+    Keys(&s, "o90\r");
+    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Marked 11 as deleted"));
+    // A sweep over two years leaves only the few older callers.
+    Keys(&s, "o730\r");
+    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Marked 3 as deleted"));
+    Keys(&s, "q");
+    EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 }
 
 }  // namespace
