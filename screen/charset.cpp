@@ -20,9 +20,9 @@ void PutTextByte(unsigned char c) {
 }
 
 int ReadTypedCharacter(unsigned char lead) {
-    if (!TerminalUtf8) return -1;
-    size_t need = Utf8SequenceLength(lead);
-    if (need < 2) return -1;
+    // Only a byte that can start a character of two to four bytes.
+    if (!TerminalUtf8 || lead < 0xC2 || lead > 0xF4) return -1;
+    size_t need = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char bytes[4] = {char(lead)};
     size_t got = 1;
     while (got < need) {
@@ -30,6 +30,7 @@ int ReadTypedCharacter(unsigned char lead) {
         if (c < 0) break;
         bytes[got++] = char(c);
     }
-    int byte = Utf8ToCp437(bytes, got, nullptr);
+    size_t used = 0;
+    int byte = Utf8ToCp437(bytes, got, &used);
     return byte >= 128 ? byte : -1;
 }

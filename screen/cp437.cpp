@@ -1,4 +1,6 @@
-// Code page 437 against Unicode: one table, looked up both ways.
+// Code page 437 to Unicode and back. The upper half is the table; the
+// reverse direction searches it, which is fast enough for what is typed or
+// imported.
 #include "screen/cp437.h"
 
 const uint16_t Cp437CodePoints[256] = {
@@ -36,8 +38,8 @@ const uint16_t Cp437CodePoints[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-size_t Cp437ToUtf8(unsigned char byte, char* out) {
-    unsigned point = Cp437CodePoints[byte];
+unsigned Cp437ToUtf8(unsigned char c, char* out) {
+    unsigned point = Cp437CodePoints[c];
     if (point < 0x80) {
         out[0] = char(point);
         return 1;
@@ -53,42 +55,34 @@ size_t Cp437ToUtf8(unsigned char byte, char* out) {
     return 3;
 }
 
-int CodePointToCp437(uint32_t codePoint) {
-    if (codePoint < 0x80) return int(codePoint);
-    // 128 entries: a scan costs less than keeping a second table in step.
-    for (int byte = 0x80; byte < 256; ++byte)
-        if (Cp437CodePoints[byte] == codePoint) return byte;
-    return -1;
-}
-
-size_t Utf8SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead < 0xC2) return 0;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    if (lead < 0xF5) return 4;
-    return 0;
-}
-
 int Utf8ToCp437(const char* text, size_t length, size_t* used) {
-    size_t taken = 0;
-    int result = -1;
-    if (length > 0) {
-        unsigned char lead = (unsigned char)text[0];
-        size_t need = Utf8SequenceLength(lead);
-        taken = 1;
-        if (need == 1) {
-            result = lead;
-        } else if (need > 1) {
-            uint32_t point = lead & (0x7F >> need);
-            while (taken < need && taken < length && ((unsigned char)text[taken] & 0xC0) == 0x80)
-                point = (point << 6) | ((unsigned char)text[taken++] & 0x3F);
-            static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-            bool whole = taken == need && point >= smallest[need] && point <= 0x10FFFF &&
-                         !(point >= 0xD800 && point <= 0xDFFF);
-            if (whole) result = CodePointToCp437(point);
-        }
+    const unsigned char* s = (const unsigned char*)text;
+    *used = 1;
+    unsigned point, need;
+    if (s[0] < 0x80) return s[0];
+    if (s[0] >= 0xC2 && s[0] <= 0xDF) {
+        point = s[0] & 0x1Fu;
+        need = 1;
+    } else if (s[0] >= 0xE0 && s[0] <= 0xEF) {
+        point = s[0] & 0x0Fu;
+        need = 2;
+    } else if (s[0] >= 0xF0 && s[0] <= 0xF4) {
+        point = s[0] & 0x07u;
+        need = 3;
+    } else {
+        return -1;
     }
-    if (used) *used = taken;
-    return result;
+    if (length < need + 1) return -1;
+    for (unsigned i = 1; i <= need; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return -1;
+        point = (point << 6) | (s[i] & 0x3Fu);
+    }
+    *used = need + 1;
+    // Overlong forms and surrogates are not UTF-8.
+    if ((need == 2 && point < 0x800) || (need == 3 && point < 0x10000) ||
+        (point >= 0xD800 && point <= 0xDFFF))
+        return -1;
+    for (unsigned c = 0x80; c < 256; ++c)
+        if (Cp437CodePoints[c] == point) return int(c);
+    return -1;
 }
