@@ -100,26 +100,21 @@ void Undelete() {
     ShowStatus("Undeleted");
 }
 
-// The record as the file holds it; a new caller never written is made new
-// again the way E made it, from the last record's opaque bytes.
-bool ReadBack() {
-    unsigned count = CountRecords(UserFile);
-    if (CurrentRecord >= 1 && CurrentRecord <= count) return ReadRecord(CurrentRecord);
-    if (count == 0 || !ReadRecord(uint16_t(count))) std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
-    NewRecord();
-    return true;
-}
-
 void Revert() {
     if (!RecordDirty) {
         ShowStatus("No changes");
         return;
     }
-    if (!ReadBack()) {
-        // The changes stay rather than leave a record that is neither.
-        ShowStatus("Cant read record");
-        return;
+    if (!RecordInFile) {
+        // Never written: back to the new caller as E made it.
+        TakeRecord(CurrentRecord, RecordAsRead, false);
+    } else {
+        FollowUserFile();
+        if (!LoadRecord(CurrentRecord)) {
+            // The changes stay rather than leave a record that is neither.
+            ShowStatus(CurrentRecord > CountRecords(UserFile) ? "Record gone" : "Cant read record");
+            return;
+        }
     }
-    RecordDirty = false;
     ShowStatus("Changes dropped");
 }

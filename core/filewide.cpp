@@ -29,10 +29,13 @@ void ShowFailure(const char* format, const std::string& path) {
     ShowStatus(message);
 }
 
-// Back on record, read from the user file.
+// Back on record, read from the user file; an empty record, which a save
+// appends, when the file no longer has it.
 void ReturnTo(uint16_t record) {
-    CurrentRecord = record;
-    if (!ReadRecord(record)) std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
+    if (LoadRecord(record)) return;
+    UserRecord empty;
+    std::memset(&empty, 0, sizeof empty);
+    TakeRecord(record, empty, false);
 }
 
 }  // namespace
@@ -46,6 +49,7 @@ void FindCommand() {
 }
 
 void SearchForName(const char* text) {
+    FollowUserFile();
     WalkDriver driver;
     StartWalkDriver(&driver, "Searching Recd #%u");
     WalkResult result = FindByName(UserFile, CurrentRecord, text, driver.Hooks);
@@ -67,6 +71,7 @@ void MarkOldCommand() {
 }
 
 void MarkOldFrom(uint16_t days) {
+    FollowUserFile();
     WalkDriver driver;
     StartWalkDriver(&driver, "Checking Recd #%u");
     WalkResult result = MarkOldCallers(UserFile, CurrentRecord, days, driver.Hooks);
@@ -84,7 +89,9 @@ void PurgeCommand() {
     if (!SaveFirst()) return;
     ShowStatus("Purge Deleted");
     // Asked first: a purge cannot be taken back, and one with nothing to
-    // remove would still replace the backup and the old-records file.
+    // remove would still replace the backup and the old-records file. The
+    // count is of the file now under the name, as the walks look at.
+    FollowUserFile();
     unsigned removable = CountPurgeable(UserFile);
     if (removable == 0) {
         ShowStatus("Nothing to purge");
@@ -140,6 +147,7 @@ void RunPurge(const std::string& openedPath) {
 
 void NextMarkedCommand() {
     if (!SaveFirst()) return;
+    FollowUserFile();
     WalkDriver driver;
     StartWalkDriver(&driver, "Recd #%u");
     TakeWalkEnd(FindNextMarked(UserFile, CurrentRecord, driver.Hooks));

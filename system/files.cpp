@@ -166,16 +166,21 @@ std::string RunningProgramPath() {
     return path;
 }
 
-int FileLockRange(int handle, int64_t offset, int64_t length, int waitMillis) {
+static struct flock LockRequest(short type, int64_t offset, int64_t length) {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = off_t(offset);
     lock.l_len = off_t(length);
+    return lock;
+}
+
+int FileLockRange(int handle, int64_t offset, int64_t length, int waitMillis) {
+    struct flock lock = LockRequest(F_WRLCK, offset, length);
     for (int waited = 0;; waited += 10) {
         if (fcntl(handle, F_OFD_SETLK, &lock) == 0) return 0;
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return -1;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return -2;
         if (waited >= waitMillis) return -1;
         struct timespec pause = {0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
@@ -183,12 +188,7 @@ int FileLockRange(int handle, int64_t offset, int64_t length, int waitMillis) {
 }
 
 void FileUnlockRange(int handle, int64_t offset, int64_t length) {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = off_t(offset);
-    lock.l_len = off_t(length);
+    struct flock lock = LockRequest(F_UNLCK, offset, length);
     fcntl(handle, F_OFD_SETLK, &lock);
 }
 

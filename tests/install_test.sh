@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # cmake --install puts the program, the help file and the manual page where
 # a Linux user expects them, and the installed program finds the installed
-# help file when its directory has none.
+# help file when its directory has none, also when it was installed into
+# another prefix than the one it was configured for.
 set -euo pipefail
 src=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-cmake -S "$src" -B "$work/build" -DSYSOP_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+# Configured for one prefix, installed into another that it never knew.
+cmake -S "$src" -B "$work/build" -DSYSOP_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$work/configured" >/dev/null
 cmake --build "$work/build" -j "$(nproc)" --target sysop >/dev/null
-cmake --install "$work/build" >/dev/null
+cmake --install "$work/build" --prefix "$prefix" >/dev/null
+test ! -e "$work/configured"
 
 test -x "$prefix/bin/sysop"
 cmp "$src/data/sysop.hlp" "$prefix/share/sysop/sysop.hlp"

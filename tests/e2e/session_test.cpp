@@ -14,6 +14,7 @@
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
+#include "tests/support/controlbytes.h"
 #include "tools/callerfile.h"
 
 namespace {
@@ -244,6 +245,7 @@ TEST(Session, WalkEditAddAndQuit) {
 
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
+    EXPECT_EQ(StrayControlByte(s.output), "");
     // Quit leaves the form above row 22 and the cursor at the start of row 22.
     EXPECT_EQ(ScreenRow(s.screen, 22), std::string(80, ' '));
     EXPECT_EQ(ScreenRow(s.screen, 23), std::string(80, ' '));

@@ -16,6 +16,7 @@ sources=()
 while IFS= read -r file; do sources+=("$file"); done < <(
     find core input screen userfile -name '*.cpp' ! -path core/main.cpp | sort)
 sources+=(system/files.cpp system/switchchar.cpp tools/callerfile.cpp tests/support/*.cpp
+          tests/harness/scratch_dir.cpp
           tests/fuzz/fuzz_editor.cpp)
 
 clang++ -std=c++17 -g -O1 -Wall -Wextra -Werror \

@@ -28,23 +28,22 @@
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
+#include "tests/support/board.h"
+#include "tests/support/controlbytes.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "userfile/record.h"
 
 namespace {
 
-std::string Dir;
+BoardOnDisk Disk;  // user.bbs, and the help file beside it
 
 void RemoveFiles() {
     const char* names[] = {"user.bbs", "user.old", "user.bak", "user$$$$.$$$", "sysop.hlp"};
-    for (const char* name : names) unlink((Dir + "/" + name).c_str());
+    for (const char* name : names) unlink((Disk.Dir + "/" + name).c_str());
 }
 
-void RemoveDir() {
-    RemoveFiles();
-    rmdir(Dir.c_str());
-}
+void RemoveDir() { RemoveBoard(&Disk); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -65,58 +64,11 @@ struct Reader {
     int Byte() { return at < size ? data[at++] : 0; }
 };
 
-// A byte below 32 or 127 that is neither part of the editor's own cursor
-// and erase sequences, nor CR, LF, BS or BEL, nor a key that was typed
-// (the help prompt echoes its key as typed; a cursor key echoes as 0). On
-// a UTF-8 terminal also a byte from 128 up that is not part of a whole two-
-// or three-byte character above the C1 controls (U+0080 to U+009F).
-bool SendsStrayControl(const std::string& out, const std::string& keys, bool utf8) {
-    bool typed[256] = {};
-    for (unsigned char k : keys) typed[k] = true;
-    if (typed[27]) typed[0] = true;
-    for (size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = (unsigned char)out[i];
-        if (c == 27) {
-            if (out.compare(i, 4, "\033[0K") == 0) {
-                i += 3;
-                continue;
-            }
-            size_t j = i + 1;
-            if (j < out.size() && out[j] == '[') {
-                size_t k = j + 1;
-                while (k < out.size() && ((out[k] >= '0' && out[k] <= '9') || out[k] == ';')) ++k;
-                if (k < out.size() && out[k] == 'f') {
-                    i = k;
-                    continue;
-                }
-            }
-        }
-        if (utf8 && c >= 128) {
-            size_t need = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : 0;
-            unsigned point = c & (need == 2 ? 0x1F : 0x0F);
-            size_t n = 1;
-            while (need && n < need && i + n < out.size() && ((unsigned char)out[i + n] & 0xC0) == 0x80)
-                point = (point << 6) | ((unsigned char)out[i + n++] & 0x3F);
-            if (need && n == need && point >= (need == 2 ? 0xA0u : 0x800u)) {
-                i += n - 1;
-                continue;
-            }
-            return true;
-        }
-        if ((c >= 32 && c != 127) || c == 13 || c == 10 || c == 8 || c == 7) continue;
-        if (typed[c]) continue;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (Dir.empty()) {
-        char pattern[] = "/tmp/sysop-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) abort();
-        Dir = pattern;
+    if (Disk.Dir.empty()) {
+        if (!WriteBoard(&Disk, {})) abort();
         atexit(RemoveDir);
     }
     RemoveFiles();
@@ -135,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint64_t steps[8] = {0, 0, 1, 5, 20, 33, 34, 1000};
     uint64_t step = steps[options >> 5];
 
-    std::string userPath = Dir + "/user.bbs", helpPath = Dir + "/sysop.hlp";
+    std::string userPath = Disk.Path, helpPath = Disk.Dir + "/sysop.hlp";
     std::string keys;
     std::vector<std::string> bursts(1);
     while (in.at < in.size) {
@@ -150,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (bool utf8 : {false, true}) {
         RemoveFiles();
-        WriteFile(userPath, user);
+        if (!WriteBoard(&Disk, {}, user)) abort();
         if (!noHelp) WriteFile(helpPath, help);
         ResetConsole();
         SetUtf8Locale(utf8);
@@ -164,9 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (UserFile >= 0) FileClose(UserFile);
         UserFile = -1;
 
-        if (SendsStrayControl(ConsoleOutput(), keys, utf8)) {
-            fprintf(stderr, "a control byte from a file reached the screen%s\n",
-                    utf8 ? " (UTF-8)" : "");
+        std::string control = StrayControlByte(ConsoleOutput(), keys, utf8);
+        if (!control.empty()) {
+            fprintf(stderr, "a control byte from a file reached the screen%s: %s\n",
+                    utf8 ? " (UTF-8)" : "", control.c_str());
             abort();
         }
     }

@@ -21,6 +21,7 @@
 #include "screen/terminal.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
+#include "tests/support/controlbytes.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tools/callerfile.h"
@@ -173,55 +174,6 @@ const BadFile BadFiles[] = {
     {"RandomRecords", RandomRecords},
 };
 
-// The first byte the terminal would take as a control of its own, other
-// than the editor's cursor and erase sequences, CR, LF, BS and BEL; "" when
-// there is none. On a UTF-8 terminal every byte from 128 up must also be
-// part of a whole two- or three-byte character that is not a C1 control
-// (U+0080 to U+009F): a stray byte there could act as one.
-std::string RawControlByte(const std::string& out, bool utf8 = false) {
-    for (size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = (unsigned char)out[i];
-        if (c == 27) {
-            if (out.compare(i, 4, "\033[0K") == 0) {
-                i += 3;
-                continue;
-            }
-            size_t j = i + 1;
-            bool ok = j < out.size() && out[j] == '[';
-            size_t digits = 0;
-            for (++j; ok && j < out.size() && isdigit((unsigned char)out[j]); ++j) ++digits;
-            ok = ok && digits > 0 && j < out.size() && out[j] == ';';
-            digits = 0;
-            for (++j; ok && j < out.size() && isdigit((unsigned char)out[j]); ++j) ++digits;
-            ok = ok && digits > 0 && j < out.size() && out[j] == 'f';
-            if (ok) {
-                i = j;
-                continue;
-            }
-        } else if (utf8 && c >= 128) {
-            size_t need = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : 0;
-            unsigned point = c & (need == 2 ? 0x1F : 0x0F);
-            size_t n = 1;
-            while (need && n < need && i + n < out.size() && ((unsigned char)out[i + n] & 0xC0) == 0x80)
-                point = (point << 6) | ((unsigned char)out[i + n++] & 0x3F);
-            bool whole = need && n == need && point >= (need == 2 ? 0xA0u : 0x800u);
-            if (whole) {
-                i += n - 1;
-                continue;
-            }
-        } else if (c >= 32 && c != 127) {
-            continue;
-        } else if (c == 13 || c == 10 || c == 8 || c == 7) {
-            continue;
-        }
-        char what[80];
-        snprintf(what, sizeof what, "byte %u at offset %zu", unsigned(c), i);
-        return what + std::string(" near \"") +
-               out.substr(i >= 20 ? i - 20 : 0, 40) + "\"";
-    }
-    return "";
-}
-
 // Whole records as byte strings with their Flags word cleared, sorted: what
 // a purge or a mark-old pass must keep, wherever the records end up.
 std::vector<std::string> RecordsIgnoringFlags(const std::string& bytes) {
@@ -270,7 +222,7 @@ protected:
         // keys did not run out before it.
         EXPECT_FALSE(InputEnded) << "the run ended on the end of the keys, not on Q";
         EXPECT_EQ(KeysLeft(), 0u);
-        EXPECT_EQ(RawControlByte(ConsoleOutput(), utf8), "");
+        EXPECT_EQ(StrayControlByte(ConsoleOutput(), "", utf8), "");
     }
 
     bool utf8 = false;
@@ -490,7 +442,7 @@ TEST_P(BadHelpFile, HelpEndsAndSendsNoControlByte) {
         ScriptKeys("q");
         EXPECT_EQ(RunEditor(userPath, helpPath), 0) << utf8;
         EXPECT_FALSE(InputEnded) << "the run ended on the end of the keys, not on Q";
-        EXPECT_EQ(RawControlByte(ConsoleOutput(), utf8), "") << utf8;
+        EXPECT_EQ(StrayControlByte(ConsoleOutput(), "", utf8), "") << utf8;
         EXPECT_EQ(ReadFileBytes(userPath), before) << utf8;
     }
 }

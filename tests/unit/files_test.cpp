@@ -1,6 +1,7 @@
 // The file layer on real files in a scratch directory: access modes, create
-// truncating, byte counts at and past the end, seeking, closing -1, and the
-// rename that never replaces beside the replace and link that the purge uses.
+// truncating, byte counts at and past the end, seeking, closing -1, the
+// replace and link that the purge uses, range locks, the check that a name
+// still leads to an open file, exclusive creation and owner and mode.
 #include "system/files.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,76 @@ TEST_F(FileLayer, LinkGivesASecondNameButNeverReplaces) {
     EXPECT_EQ(FileWrite(h, "S", 1), 1u);
     FileClose(h);
     EXPECT_EQ(Get("a"), "Shared");
+}
+
+TEST_F(FileLayer, RangeLocksKeepOutASecondOpenOfTheSameFile) {
+    Put("f", std::string(360, 'x'));
+    int a = FileOpen(Path("f").c_str(), OpenReadWrite);
+    int b = FileOpen(Path("f").c_str(), OpenReadWrite);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(FileLockRange(a, 180, 180, 0), 0);
+    // Locks belong to the open file, so even this process is kept out
+    // through its other open of the file, for the wait and no longer.
+    EXPECT_EQ(FileLockRange(b, 200, 10, 50), -1);
+    EXPECT_EQ(FileLockRange(b, 0, 180, 0), 0);    // a range beside it is free
+    EXPECT_EQ(FileLockRange(b, 360, 0, 0), 0);    // and so is the range past the end
+    FileUnlockRange(a, 180, 180);
+    EXPECT_EQ(FileLockRange(b, 200, 10, 0), 0);
+    EXPECT_EQ(FileLockRange(a, 0, 0, 0), -1);     // the whole file: b holds parts
+    FileClose(b);                                 // closing releases b's locks
+    EXPECT_EQ(FileLockRange(a, 0, 0, 0), 0);
+    FileClose(a);
+}
+
+TEST_F(FileLayer, NameLeadsToTheOpenFileUntilReplaced) {
+    Put("f", "one");
+    int h = FileOpen(Path("f").c_str(), OpenReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(HandleIsNamed(h, Path("f").c_str()));
+    Put("g", "two");
+    ASSERT_EQ(FileReplace(Path("g").c_str(), Path("f").c_str()), 0);
+    EXPECT_FALSE(HandleIsNamed(h, Path("f").c_str()));
+    ASSERT_EQ(FileDelete(Path("f").c_str()), 0);
+    EXPECT_FALSE(HandleIsNamed(h, Path("f").c_str()));
+    FileClose(h);
+}
+
+TEST_F(FileLayer, ExclusiveCreateNeverReplacesNorFollowsALink) {
+    Put("target", "kept");
+    ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+    for (const char* name : {"target", "link", "dangling"})
+        EXPECT_EQ(FileCreateExclusive(Path(name).c_str()), -1) << name;
+    EXPECT_EQ(Get("target"), "kept");
+    EXPECT_FALSE(FileExists(Path("nowhere").c_str()));
+
+    int h = FileCreateExclusive(Path("new").c_str());
+    ASSERT_GE(h, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(h, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(FileWrite(h, "ab", 2), 2u);
+    FileClose(h);
+    EXPECT_EQ(Get("new"), "ab");
+}
+
+TEST_F(FileLayer, OwnerAndModeCopiedFromTheModel) {
+    Put("model", "m");
+    ASSERT_EQ(chmod(Path("model").c_str(), 0640), 0);
+    int model = FileOpen(Path("model").c_str(), OpenRead);
+    int h = FileCreateExclusive(Path("copy").c_str());
+    ASSERT_GE(model, 0);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileCopyOwnerAndMode(h, model), 0);
+    struct stat a, b;
+    ASSERT_EQ(stat(Path("model").c_str(), &a), 0);
+    ASSERT_EQ(stat(Path("copy").c_str(), &b), 0);
+    EXPECT_EQ(b.st_mode & 07777, 0640u);
+    EXPECT_EQ(b.st_uid, a.st_uid);
+    EXPECT_EQ(b.st_gid, a.st_gid);
+    FileClose(h);
+    FileClose(model);
 }
 
 }  // namespace

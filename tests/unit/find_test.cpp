@@ -12,6 +12,7 @@
 #include "screen/terminal.h"
 #include "system/files.h"
 #include "tests/harness/scratch_dir.h"
+#include "tests/support/board.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
@@ -100,9 +101,8 @@ protected:
         ResetConsole();
         SetElapsedMillis(0, 1000);  // every progress message is drawn
         InitTerminalGeometry();
-        Dir = MakeScratchDir();
-        ASSERT_FALSE(Dir.empty());
-        Path = Dir + "/user.bbs";
+        ASSERT_TRUE(WriteBoard(&Disk, {}));
+        Path = Disk.Path;
         Callers = {
             MakeCaller("Alice Brown", "Troy, NY", "01 Dec 26  10:00:00"),
             MakeCaller("John Smith", "Reno, NV", "02 Dec 26  10:00:00"),
@@ -112,27 +112,15 @@ protected:
         };
     }
     void TearDown() override {
-        CloseFile();
-        RemoveTree(Dir);
+        RemoveBoard(&Disk);
         SetElapsedMillis(0, 0);
     }
 
-    // Opens the file as the editor would and stands on record n.
-    void OpenOn(uint16_t n) {
-        ASSERT_TRUE(WriteCallerFile(Path, Callers));
-        UserFile = FileOpen(Path.c_str(), OpenReadWrite);
-        ASSERT_GE(UserFile, 0);
-        CurrentRecord = n;
-        RecordDirty = false;
-        if (!ReadRecord(n)) NewRecord();
-    }
+    void OpenOn(uint16_t n) { ASSERT_TRUE(OpenBoardOn(&Disk, Callers, n)); }
+    void CloseFile() { CloseBoardFile(); }
 
-    void CloseFile() {
-        FileClose(UserFile);
-        UserFile = -1;
-    }
-
-    std::string Dir, Path;
+    BoardOnDisk Disk;
+    std::string Path;
     std::vector<UserRecord> Callers;
 };
 

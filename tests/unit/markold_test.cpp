@@ -1,24 +1,17 @@
-#include "core/editor.h"
 // Marking old callers deleted: who is marked and who is spared, what the
-#include "core/editor.h"
 // pass writes back, its count, and the answers that abort it.
-#include "core/editor.h"
 #include <gtest/gtest.h>
-#include "core/editor.h"
 
-#include "core/editor.h"
 #include <cstring>
-#include "core/editor.h"
 #include <string>
-#include "core/editor.h"
 #include <vector>
-#include "core/editor.h"
 
 #include "core/editor.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
 #include "tests/harness/scratch_dir.h"
+#include "tests/support/board.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
@@ -71,34 +64,26 @@ protected:
         SetElapsedMillis(0, 1000);
         InitTerminalGeometry();
         WriteDateStamp(TodayStamp);
-        Dir = MakeScratchDir();
-        ASSERT_FALSE(Dir.empty());
-        Path = Dir + "/user.bbs";
+        ASSERT_TRUE(WriteBoard(&Disk, {}));
+        Path = Disk.Path;
         Callers = Board();
         for (const Caller& c : Callers) Records.push_back(c.record);
     }
     void TearDown() override {
-        CloseFile();
-        RemoveTree(Dir);
+        RemoveBoard(&Disk);
         SetElapsedMillis(0, 0);
     }
 
     void OpenOn(uint16_t n, int mode = OpenReadWrite) {
-        ASSERT_TRUE(WriteCallerFile(Path, Records));
-        Reopen(mode);
-        CurrentRecord = n;
-        RecordDirty = false;
-        if (!ReadRecord(n)) NewRecord();
+        ASSERT_TRUE(OpenBoardOn(&Disk, Records, n, mode));
     }
     void Reopen(int mode) {
         CloseFile();
         UserFile = FileOpen(Path.c_str(), mode);
+        UserFilePath = Path;
         ASSERT_GE(UserFile, 0);
     }
-    void CloseFile() {
-        FileClose(UserFile);
-        UserFile = -1;
-    }
+    void CloseFile() { CloseBoardFile(); }
 
     // Every record of the file is the board's record with its new flags.
     void ExpectMarksInFile(const char* when) {
@@ -112,7 +97,8 @@ protected:
         }
     }
 
-    std::string Dir, Path;
+    BoardOnDisk Disk;
+    std::string Path;
     std::vector<Caller> Callers;
     std::vector<UserRecord> Records;
 };

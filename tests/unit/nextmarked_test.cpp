@@ -12,6 +12,7 @@
 #include "screen/terminal.h"
 #include "system/files.h"
 #include "tests/harness/scratch_dir.h"
+#include "tests/support/board.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
@@ -26,13 +27,11 @@ protected:
         ResetConsole();
         SetElapsedMillis(0, 1000);
         InitTerminalGeometry();
-        Dir = MakeScratchDir();
-        ASSERT_FALSE(Dir.empty());
-        Path = Dir + "/user.bbs";
+        ASSERT_TRUE(WriteBoard(&Disk, {}));
+        Path = Disk.Path;
     }
     void TearDown() override {
-        CloseFile();
-        RemoveTree(Dir);
+        RemoveBoard(&Disk);
         SetElapsedMillis(0, 0);
     }
 
@@ -46,20 +45,12 @@ protected:
         return records;
     }
     void OpenOn(const std::vector<UserRecord>& records, uint16_t n) {
-        ASSERT_TRUE(WriteCallerFile(Path, records));
-        CloseFile();
-        UserFile = FileOpen(Path.c_str(), OpenReadWrite);
-        ASSERT_GE(UserFile, 0);
-        CurrentRecord = n;
-        RecordDirty = false;
-        if (!ReadRecord(n)) NewRecord();
+        ASSERT_TRUE(OpenBoardOn(&Disk, records, n));
     }
-    void CloseFile() {
-        FileClose(UserFile);
-        UserFile = -1;
-    }
+    void CloseFile() { CloseBoardFile(); }
 
-    std::string Dir, Path;
+    BoardOnDisk Disk;
+    std::string Path;
 };
 
 TEST_F(NextMarkedTest, StopsOnTheNextMarkedRecord) {

@@ -1,0 +1,46 @@
+// The board-on-disk fixture.
+#include "tests/support/board.h"
+
+#include <cstdio>
+
+#include "core/editor.h"
+
+#include "tests/harness/scratch_dir.h"
+
+bool WriteBoard(BoardOnDisk* board, const std::vector<UserRecord>& records, const std::string& tail) {
+    if (board->Dir.empty()) {
+        board->Dir = MakeScratchDir();
+        if (board->Dir.empty()) return false;
+        board->Path = board->Dir + "/user.bbs";
+    }
+    FILE* f = std::fopen(board->Path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    for (const UserRecord& r : records) ok = ok && std::fwrite(&r, 1, RecordSize, f) == RecordSize;
+    ok = ok && std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool OpenBoardOn(BoardOnDisk* board, const std::vector<UserRecord>& records, uint16_t n, int mode) {
+    CloseBoardFile();
+    if (!WriteBoard(board, records)) return false;
+    UserFile = FileOpen(board->Path.c_str(), mode);
+    UserFilePath = board->Path;
+    if (UserFile < 0) return false;
+    CurrentRecord = n;
+    RecordDirty = false;
+    if (!ReadRecord(n)) NewRecord();
+    return true;
+}
+
+void CloseBoardFile() {
+    FileClose(UserFile);
+    UserFile = -1;
+}
+
+void RemoveBoard(BoardOnDisk* board) {
+    CloseBoardFile();
+    if (!board->Dir.empty()) RemoveTree(board->Dir);
+    board->Dir.clear();
+    board->Path.clear();
+}
