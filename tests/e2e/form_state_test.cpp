@@ -17,6 +17,7 @@
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
+#include "tests/support/controlbytes.h"
 #include "tools/callerfile.h"
 
 namespace {
@@ -391,6 +392,7 @@ TEST(Cp437Text, ShownAndTypedOnAUtf8Terminal) {
     for (int row = 0; row < 24; ++row)
         EXPECT_EQ(ScreenRowUtf8(screen, row).find("\xEF\xBF\xBD"), std::string::npos) << row;  // U+FFFD
     FreeScreen(screen);
+    EXPECT_EQ(StrayControlByte(s.output, "", true), "");
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 
