@@ -13,6 +13,7 @@ namespace {
 // Keys of a later ScriptKeys call are typed only once the editor waits for
 // a key: a poll or a short wait meets this marker as "nothing typed".
 const int Barrier = 0x100;
+const int Redraw = 0x101;  // a window change reported here
 
 std::deque<int> Keys;
 std::string Output;
@@ -49,6 +50,8 @@ void ScriptKeys(const std::string& keys) {
 
 void ScriptPause() { Keys.push_back(Barrier); }
 
+void ScriptRedraw() { Keys.push_back(Redraw); }
+
 const std::string& ConsoleOutput() { return Output; }
 
 void ClearConsoleOutput() {
@@ -68,6 +71,8 @@ void SetElapsedMillis(uint64_t now, uint64_t step) {
     Millis = now;
     MillisStep = step;
 }
+
+bool ConsoleSize(unsigned*, unsigned*) { return false; }
 
 void ConsoleStart() {}
 void ConsoleRestore() {}
@@ -99,7 +104,7 @@ int ConsoleRead(int waitMillis) {
     if (Keys.empty()) return ConsoleClosed;
     int c = Keys.front();
     Keys.pop_front();
-    return c;
+    return c == Redraw ? ConsoleRedraw : c;
 }
 
 void SetUtf8Locale(bool utf8) { Utf8Locale = utf8; }

@@ -17,7 +17,7 @@ TEST(StrayControlByte, Cases) {
         bool stray;
     } cases[] = {
         {"cursor, erase, CR LF BS BEL", "\033[11;54fab\033[0K\r\n\b\a", false, false},
-        {"another escape sequence", "ab\033[2J", false, true},
+        {"another escape sequence", "ab\033[31m", false, true},
         {"a control byte", "a\x01", false, true},
         {"DEL", "a\x7f", false, true},
         {"high bytes pass as they are", "Ren\x82 \x85\x9b", false, false},
