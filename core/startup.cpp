@@ -5,12 +5,14 @@
 
 #include "core/editor.h"
 #include "input/field.h"
+#include "screen/charset.h"
 #include "screen/display.h"
 #include "screen/form.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/console.h"
 #include "system/files.h"
+#include "system/locale.h"
 #include "system/process.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
@@ -38,13 +40,6 @@ const char* const Usage =
     "  --help      show this text\n"
     "  --version   show the version\n";
 
-// The path part of an argument: up to a blank, tab, comma or plus sign.
-// Slashes and hyphens are ordinary parts of paths here.
-std::string LeadingWord(const std::string& argument) {
-    size_t end = argument.find_first_of(" \t,+");
-    return end == std::string::npos ? argument : argument.substr(0, end);
-}
-
 // How often the file is looked at while the editor waits for a command.
 const int IdleLookMillis = 1000;
 
@@ -61,10 +56,12 @@ int NextCommandKey() {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line{"", false, false};
+    // The shell has split the words already: an argument is a path whole,
+    // blanks, commas and plus signs included, and a switch never undoes it.
     for (const std::string& argument : arguments) {
         if (argument == "--help") line.ShowHelp = true;
         if (argument == "--version") line.ShowVersion = true;
-        line.Path = argument.empty() || argument[0] == '-' ? "" : LeadingWord(argument);
+        if (!argument.empty() && argument[0] != '-') line.Path = argument;
     }
     if (line.Path.empty()) line.Path = "user.bbs";
     return line;
@@ -87,6 +84,7 @@ bool StartEditor(const std::string& userPath, const std::vector<std::string>& he
     AnswerBuffer[0] = 0;
     ResetCommands();
     OpenHelpFile(helpPaths);
+    TerminalUtf8 = LocaleIsUtf8();
     InitTerminalGeometry();
     MoveCursor(TerminalGeometry.BottomRow, 0);
     for (int i = 0; i < 25; ++i) PutChar('\n');

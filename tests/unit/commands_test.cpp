@@ -101,15 +101,17 @@ TEST(CommandLine, Paths) {
         {"HyphenKept", {"my-board.bbs"}, "my-board.bbs"},
         {"SlashLater", {"board/x"}, "board/x"},
         {"LastDecides", {"a.bbs", "b.bbs"}, "b.bbs"},
-        {"SwitchLeavesPathEmpty", {"a.bbs", "-x"}, "user.bbs"},
+        {"SwitchAfterPathKeepsIt", {"sub/board.bbs", "-v"}, "sub/board.bbs"},
         {"PathAfterSwitch", {"-x", "a.bbs"}, "a.bbs"},
+        {"LastPathAmongSwitches", {"-x", "a.bbs", "-y", "b.bbs", "-z"}, "b.bbs"},
         {"LoneHyphen", {"-"}, "user.bbs"},
         {"EmptyArgument", {""}, "user.bbs"},
-        {"CommaEnds", {"a,b"}, "a"},
-        {"PlusEnds", {"a+b"}, "a"},
-        {"BlankEnds", {"a b"}, "a"},
-        {"TabEnds", {"a\tb"}, "a"},
-        {"LeadingCommaEmpties", {",a"}, "user.bbs"},
+        {"EmptyArgumentAfterPath", {"a.bbs", ""}, "a.bbs"},
+        {"CommaKept", {"a,b.bbs"}, "a,b.bbs"},
+        {"PlusKept", {"c++"}, "c++"},
+        {"BlankKept", {"my board/user.bbs"}, "my board/user.bbs"},
+        {"TabKept", {"a\tb"}, "a\tb"},
+        {"LeadingCommaKept", {",a"}, ",a"},
         {"LongPathWhole", {"/tmp/" + std::string(100, 'p') + ".bbs"},
          "/tmp/" + std::string(100, 'p') + ".bbs"},
     };
@@ -129,7 +131,7 @@ TEST(CommandLine, HelpAndVersion) {
     CommandLine version = ParseCommandLine({"a.bbs", "--version"});
     EXPECT_TRUE(version.ShowVersion);
     EXPECT_FALSE(version.ShowHelp);
-    EXPECT_EQ(version.Path, "user.bbs");
+    EXPECT_EQ(version.Path, "a.bbs");
     EXPECT_FALSE(ParseCommandLine({"--helpme"}).ShowHelp);
 }
 
@@ -181,7 +183,10 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
         {"fF", "\r", {"Find Someone"}, 2, "Who to look for: ", false, false},
         {"oO", "\r", {"Mark Old Users as Deleted", "Aborted"}, 2, "Delete Users how many days old: ",
          false, false},
-        {"!", "", {"Purge Deleted", "Purged 1 recds"}, -1, "", false, false},
+        {"!", "y", {"Purge Deleted", "Purged 1 recds"}, -1, "Purge 1 of 3 recds? (Y/N)", false,
+         false},
+        {"uU", "", {"Not deleted"}, 2, "", false, false},
+        {"rR", "", {"No changes"}, 2, "", false, false},
         {"iI", "", {}, 3, "", false, false},
     };
     for (const Case& c : cases) {
@@ -218,10 +223,10 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
 }
 
 // A key with no command throws away what was typed behind it and does
-// nothing else.
+// nothing else. (U and R were such keys until undelete and revert.)
 TEST_F(EditorFileTest, UnrecognisedKeysDoNothing) {
     Write(Callers(3));
-    std::string keys = "ghjlrstuwxyGHJLRSTUWXY0123456789\t/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
+    std::string keys = "ghjlstwxyGHJLSTWXY0123456789\t/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
     keys += std::string("\0\x01\x7f\x80\xc8\xff", 6);
     for (char key : keys) {
         ResetConsole();
