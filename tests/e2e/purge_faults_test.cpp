@@ -1,8 +1,9 @@
 // The purge's failures that only a misbehaving file system gives: a hard
 // link refused (the copy fallback), a flush or a rename that fails, the
-// directory not flushed after the swap. strace's fault injection makes each
-// one real in the built program; every row checks the status line and the
-// user file, the backup and the old-records file byte for byte.
+// folder not flushed after the swap. strace's fault injection makes each
+// one real in the built program; every row checks the status line, and the
+// user file, the backup, the old-records file and the purge's temporaries
+// byte for byte.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,7 +32,8 @@ struct FaultCase {
     const char* target;
     std::vector<std::string> inject;  // strace options that make the fault
     const char* status;               // the status line's message
-    Content user, backup, old, temp;
+    Content user, backup, old;
+    Content backupTemp, oldTemp;  // user$bak.$$$ and user$old.$$$
 };
 
 // A failing row is named by its case, not dumped as bytes.
@@ -82,35 +84,47 @@ std::string StatusRow(const std::string& message) {
 // The purge of Callers() removes two records.
 const char* const Done = "Purged 2 recds";
 
+const char* const BackupTemp = "user$bak.$$$";
+const char* const OldTemp = "user$old.$$$";
+const char* const NewTemp = "user$$$$.$$$";
+
 const FaultCase Cases[] = {
-    {"LinkCrossDeviceCopies", "user.bak",
+    // The backup is a second link to the user file, or a copy where the
+    // file system will not link.
+    {"LinkCrossDeviceCopies", BackupTemp,
      {"-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EXDEV"},
-     Done, PurgedFile, OldFile, RemovedRecords, Absent},
-    {"LinkNotPermittedCopies", "user.bak",
+     Done, PurgedFile, OldFile, RemovedRecords, Absent, Absent},
+    {"LinkNotPermittedCopies", BackupTemp,
      {"-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EPERM"},
-     Done, PurgedFile, OldFile, RemovedRecords, Absent},
-    {"CopiedBackupNotFlushed", "user.bak",
+     Done, PurgedFile, OldFile, RemovedRecords, Absent, Absent},
+    // Before the swap every failure leaves the previous pair as it was.
+    {"CopiedBackupNotFlushed", BackupTemp,
      {"-e", "trace=link,linkat,fdatasync", "-e", "inject=link,linkat:error=EXDEV", "-e",
       "inject=fdatasync:error=EIO"},
-     "Cant make user.bak", OldFile, Absent, RemovedRecords, PurgedFile},
-    {"NewFileNotFlushed", "user$$$$.$$$",
-     {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO"},
-     "Disk Full", OldFile, EarlierBackup, RemovedRecords, PurgedFile},
-    {"OldRecordsNotFlushed", "user.old",
-     {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO"},
-     "Disk Full", OldFile, EarlierBackup, RemovedRecords, PurgedFile},
-    {"RenameCrossDevice", "user$$$$.$$$",
+     "Cant make user.bak", OldFile, EarlierBackup, EarlierOld, Absent, Absent},
+    {"NewFileNotFlushed", NewTemp, {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO"},
+     "Disk Full", OldFile, EarlierBackup, EarlierOld, Absent, Absent},
+    {"OldRecordsNotFlushed", OldTemp, {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO"},
+     "Disk Full", OldFile, EarlierBackup, EarlierOld, Absent, Absent},
+    {"SwapCrossDevice", NewTemp,
      {"-e", "trace=rename,renameat,renameat2", "-e",
       "inject=rename,renameat,renameat2:error=EXDEV"},
-     "Cant replace user.bbs", OldFile, OldFile, RemovedRecords, PurgedFile},
-    {"RenameIoError", "user$$$$.$$$",
+     "Cant replace user.bbs", OldFile, EarlierBackup, EarlierOld, Absent, Absent},
+    {"SwapIoError", NewTemp,
      {"-e", "trace=rename,renameat,renameat2", "-e", "inject=rename,renameat,renameat2:error=EIO"},
-     "Cant replace user.bbs", OldFile, OldFile, RemovedRecords, PurgedFile},
-    // The folder is flushed twice, after the backup link and after the swap;
-    // the second failing leaves the purge done, and the operator is told.
-    {"DirectoryNotFlushedAfterSwap", "",
-     {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"},
-     "Purged 2, not flushed", PurgedFile, OldFile, RemovedRecords, Absent},
+     "Cant replace user.bbs", OldFile, EarlierBackup, EarlierOld, Absent, Absent},
+    // After the swap the purge stands; a name not taken keeps its new file
+    // under the temporary name, and a backup not placed holds back the
+    // old-records file too, so the previous pair stays together.
+    {"BackupNotPlaced", BackupTemp,
+     {"-e", "trace=rename,renameat,renameat2", "-e", "inject=rename,renameat,renameat2:error=EIO"},
+     "Purged 2, cant make user.bak", PurgedFile, EarlierBackup, EarlierOld, OldFile,
+     RemovedRecords},
+    {"OldRecordsNotPlaced", OldTemp,
+     {"-e", "trace=rename,renameat,renameat2", "-e", "inject=rename,renameat,renameat2:error=EIO"},
+     "Purged 2, cant make user.old", PurgedFile, OldFile, EarlierOld, Absent, RemovedRecords},
+    {"FolderNotFlushedAfterSwap", "", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"},
+     "Purged 2, not flushed", PurgedFile, OldFile, RemovedRecords, Absent, Absent},
 };
 
 class PurgeFault : public ::testing::TestWithParam<FaultCase> {
@@ -160,7 +174,7 @@ TEST_P(PurgeFault, SaysWhatHappenedAndKeepsTheFilesWhole) {
     ASSERT_TRUE(WriteCallerFile(Path("user.bbs"), Callers()));
     WriteBytes(Path("user.bak"), Expected(EarlierBackup));
     WriteBytes(Path("user.old"), Expected(EarlierOld));
-    WriteBytes(Path("user$$$$.$$$"), "a temp file left by a failed purge");
+    WriteBytes(Path(NewTemp), "a temp file left by a purge stopped before its swap");
 
     std::string log = dir + ".strace";
     std::string target = *c.target ? Path(c.target) : dir;
@@ -174,6 +188,9 @@ TEST_P(PurgeFault, SaysWhatHappenedAndKeepsTheFilesWhole) {
     ASSERT_TRUE(PtySettle(&session, 150));
     ASSERT_TRUE(PtyType(&session, "!"));
     ASSERT_TRUE(PtySettle(&session, 150));
+    std::string question = ScreenRow(session.screen, 0);
+    ASSERT_TRUE(PtyType(&session, "y"));
+    ASSERT_TRUE(PtySettle(&session, 150));
     std::string status = ScreenRow(session.screen, 1);
     ASSERT_TRUE(PtyType(&session, "q"));
     EXPECT_EQ(PtyWaitExit(&session, 5000), 0);
@@ -182,11 +199,15 @@ TEST_P(PurgeFault, SaysWhatHappenedAndKeepsTheFilesWhole) {
 
     // A fault that never struck would make the row prove nothing.
     EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << "the fault was not met:\n" << trace;
+    EXPECT_EQ(question.substr(0, 28), "Purge 2 of 6 recds? (Y/N)   ");
     EXPECT_EQ(status, StatusRow(c.status)) << ScreenText(session.screen);
     ExpectFile("user.bbs", c.user);
     ExpectFile("user.bak", c.backup);
     ExpectFile("user.old", c.old);
-    ExpectFile("user$$$$.$$$", c.temp);
+    ExpectFile(BackupTemp, c.backupTemp);
+    ExpectFile(OldTemp, c.oldTemp);
+    // Swapped in, or removed with the rest of a pass that failed.
+    ExpectFile(NewTemp, Absent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Purge, PurgeFault, ::testing::ValuesIn(Cases),
