@@ -1,10 +1,11 @@
 // Times the editor's full-file walks on a large caller file against dd and
 // cat over the same file, in one run: a full find with no match, a full
-// mark-old pass and a purge, each through the real program under a
-// pseudo-terminal; and, when it is built, the companion's listing and
-// export. Also counts the bytes each walk sends to the terminal, the system
-// calls per record and the peak memory, and prints one table of medians,
-// each row against its target. Exits 0 when every target is met.
+// mark-old pass and a purge (from the answer to its question), each through
+// the real program under a pseudo-terminal; and, when it is built, the
+// companion's listing and export. Also counts the bytes each walk sends to
+// the terminal, the system calls per record and the peak memory, and prints
+// one table of medians, each row against its target. Exits 0 when every
+// target is met.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,10 +68,11 @@ bool WaitFor(PtySession* s, size_t offset, const std::string& text, int maxMilli
     return true;
 }
 
-// Starts the editor, types the keys before the walk, then times from the
-// key that starts the walk until its last message is on the screen.
-WalkResult TimeWalk(const std::string& before, const std::string& start, const std::string& done,
-                    const std::vector<std::string>& wrapper = {}) {
+// Starts the editor, types the keys before the walk and waits for ready
+// (when not empty) to be on the screen, then times from the key that starts
+// the walk until its last message is on the screen.
+WalkResult TimeWalk(const std::string& before, const std::string& ready, const std::string& start,
+                    const std::string& done, const std::vector<std::string>& wrapper = {}) {
     PtySession s;
     std::vector<std::string> args = wrapper;
     std::string exe = Sysop;
@@ -90,6 +92,8 @@ WalkResult TimeWalk(const std::string& before, const std::string& start, const s
         PtyType(&s, std::string(1, c));
         PtySettle(&s, 20, 2000);
     }
+    if (!ready.empty() && !WaitFor(&s, 0, ready, 60000))
+        std::fprintf(stderr, "no '%s' seen\n", ready.c_str());
     size_t offset = s.output.size();
     auto t0 = Clock::now();
     PtyType(&s, start);
@@ -239,13 +243,13 @@ int main(int argc, char** argv) {
         // flush the copy to the disk.
         flushed.push_back(TimeCommand("dd if='" + file + "' of='" + Work +
                                       "/copy.bbs' bs=128k conv=fdatasync 2>/dev/null"));
-        WalkResult f = TimeWalk("fNobody", "\r", "Cant Find It");
+        WalkResult f = TimeWalk("fNobody", "", "\r", "Cant Find It");
         find.push_back(f.Seconds);
         findBytes = std::max(findBytes, f.Bytes);
-        WalkResult m = TimeWalk("o30", "\r", "as deleted");
+        WalkResult m = TimeWalk("o30", "", "\r", "as deleted");
         mark.push_back(m.Seconds);
         markBytes = std::max(markBytes, m.Bytes);
-        WalkResult p = TimeWalk("", "!", "Purged");
+        WalkResult p = TimeWalk("!", "(Y/N)", "y", "Purged");
         purge.push_back(p.Seconds);
         purgeBytes = std::max(purgeBytes, p.Bytes);
     }
@@ -253,13 +257,13 @@ int main(int argc, char** argv) {
     FreshCopy();
     long syscalls = -1;
     if (access("/usr/bin/strace", X_OK) == 0) {
-        TimeWalk("fNobody", "\r", "Cant Find It",
+        TimeWalk("fNobody", "", "\r", "Cant Find It",
                  {"/usr/bin/strace", "-c", "-o", Work + "/strace.txt"});
         syscalls = CountSyscalls(Work + "/strace.txt");
     }
     long sysopKb = -1, catKb = -1;
     if (access("/usr/bin/time", X_OK) == 0) {
-        TimeWalk("fNobody", "\r", "Cant Find It", {"/usr/bin/time", "-v", "-o", Work + "/time.txt"});
+        TimeWalk("fNobody", "", "\r", "Cant Find It", {"/usr/bin/time", "-v", "-o", Work + "/time.txt"});
         sysopKb = PeakKb(Work + "/time.txt");
         Run("/usr/bin/time -v -o '" + Work + "/cattime.txt' cat '" + file + "' >/dev/null");
         catKb = PeakKb(Work + "/cattime.txt");
