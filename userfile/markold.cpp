@@ -27,7 +27,7 @@ struct Run {
 
 uint16_t NewFlags(const UserRecord& r, uint16_t days, bool* marked) {
     *marked = IsOldCaller(r, days);
-    return *marked ? uint16_t(Word(r.Flags) | DeletedFlag) : 0;
+    return MarkOldFlags(r, days);
 }
 
 // Writes the waiting run; counts records that could not be written in
@@ -56,9 +56,18 @@ void FlushRun(Run* run, unsigned* count, unsigned* failed) {
 
 }  // namespace
 
-bool IsOldCaller(const UserRecord& r, uint16_t days) {
-    return DaysBetween(r.LastCalled, TodayStamp) > days && SignedWord(r.Credit) == 0 &&
-           SignedWord(r.Privilege) < Sysop;
+CallerVerdict JudgeCaller(const UserRecord& r, uint16_t days) {
+    if (DaysBetween(r.LastCalled, TodayStamp) <= days)
+        return DayNumber(r.LastCalled) == 0 ? CallerNoDate : CallerRecent;
+    if (SignedWord(r.Credit) != 0) return CallerHasCredit;
+    if (SignedWord(r.Privilege) >= Sysop) return CallerIsSysop;
+    return CallerOld;
+}
+
+bool IsOldCaller(const UserRecord& r, uint16_t days) { return JudgeCaller(r, days) == CallerOld; }
+
+uint16_t MarkOldFlags(const UserRecord& r, uint16_t days) {
+    return IsOldCaller(r, days) ? uint16_t(Word(r.Flags) | DeletedFlag) : 0;
 }
 
 WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks) {

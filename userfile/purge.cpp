@@ -100,6 +100,10 @@ PurgeNames PurgeNamesFor(const std::string& userPath) {
     return PurgeNames{stem + "$$$$.$$$", stem + ".old", stem + ".bak"};
 }
 
+bool PurgeRemoves(const UserRecord& record) {
+    return (Word(record.Flags) & DeletedFlag) && SignedWord(record.Privilege) < Extra;
+}
+
 PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
     // Through a symbolic link the purge works on the file it leads to, so
     // the board's file is the one purged, not the link replaced.
@@ -142,8 +146,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         for (unsigned i = 0; i < got; ++i) {
             UserRecord& record = InputBlock[i];
             ++number;
-            bool removed =
-                (Word(record.Flags) & DeletedFlag) && SignedWord(record.Privilege) < Extra;
+            bool removed = PurgeRemoves(record);
             SetWord(record.Flags, 0);
             if (!AddRecord(removed ? &RemovedRecords : &KeptRecords, record)) {
                 full = true;

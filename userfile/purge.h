@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "userfile/record.h"
+
 struct PurgeNames {
     std::string Temp;    // the records that stay, becomes the user file
     std::string Old;     // the records removed by this purge
@@ -16,6 +18,10 @@ struct PurgeNames {
 };
 
 PurgeNames PurgeNamesFor(const std::string& userPath);
+
+// True when the purge moves record to the old-records file: marked
+// deleted and below Extra.
+bool PurgeRemoves(const UserRecord& record);
 
 enum PurgeOutcome {
     PurgeDone,              // swapped and flushed to the disk

@@ -1,0 +1,129 @@
+// purge and unpurge. The purge is the record layer's, with its files and
+// crash safety; unpurge takes records of the old-records file back to the
+// end of the user file through the record layer's locked append.
+#include <cstdio>
+#include <cstring>
+
+#include "cli/output.h"
+#include "cli/users.h"
+#include "system/environment.h"
+#include "system/files.h"
+#include "userfile/append.h"
+#include "userfile/find.h"
+#include "userfile/purge.h"
+
+namespace {
+
+const char* PurgeFailure(PurgeOutcome outcome) {
+    switch (outcome) {
+    case PurgeDone: return "";
+    case PurgeNotFlushed: return "purged, but the folder could not be flushed to the disk";
+    case PurgeNameClash: return "refused: a helper file's name leads to the user file";
+    case PurgeTooManyRecords: return "refused: more than 65535 records";
+    case PurgeCantCreateTemp: return "cannot create the temporary file";
+    case PurgeCantCreateOld: return "cannot create the old-records file";
+    case PurgeDiskFull: return "disk full; the user file is as it was";
+    case PurgeCantRemoveBackup: return "cannot remove the old backup";
+    case PurgeCantMakeBackup: return "cannot make the backup";
+    case PurgeCantReplace: return "cannot replace the user file";
+    case PurgeCantReopen: return "purged, but the new user file cannot be opened";
+    }
+    return "failed";
+}
+
+const int AppendWaitMillis = 5000;
+
+}  // namespace
+
+int PurgeCommand(const UsersOptions& options) {
+    RecordScan scan;
+    if (!BeginScan(&scan, options.Path)) return ExitProblems;
+    unsigned long count = 0;
+    while (const UserRecord* r = NextRecord(&scan))
+        if (PurgeRemoves(*r)) ++count;
+    EndScan(&scan);
+    // A purge of nothing would still empty the old-records file, the only
+    // way back for the callers the last purge removed.
+    if (count == 0) {
+        OutString("no marked records to purge; nothing done\n");
+        return FinishOutput(ExitDone);
+    }
+    if (!options.Yes) {
+        if (!InputIsTerminal())
+            return Refuse(options.Path, "purge asks first; with no terminal, give --yes");
+        std::fprintf(stderr, "Purge %lu marked records from %s? [y/N] ", count, options.Path.c_str());
+        std::fflush(stderr);
+        std::string answer;
+        if (!ReadInputLine(&answer) || (answer != "y" && answer != "Y" && answer != "yes"))
+            return Refuse(options.Path, "not purged");
+    }
+    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
+    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
+    PurgeResult result = PurgeUserFile(file, options.Path);
+    FileClose(result.File);
+    if (result.Outcome != PurgeDone) {
+        std::string name = result.Name.empty() ? options.Path : result.Name;
+        return Refuse(name, PurgeFailure(result.Outcome));
+    }
+    PurgeNames names = PurgeNamesFor(ResolvedPath(options.Path.c_str()));
+    OutString("purged " + std::to_string(result.Removed) + " records into " + names.Old + "; the file as it was is " +
+              names.Backup + "\n");
+    return FinishOutput(ExitDone);
+}
+
+int UnpurgeCommand(const UsersOptions& options) {
+    std::string from = options.From.empty() ? PurgeNamesFor(ResolvedPath(options.Path.c_str())).Old : options.From;
+    std::vector<UserRecord> chosen;
+    std::vector<unsigned long> numbers;
+    RecordScan old;
+    if (!BeginScan(&old, from)) return ExitProblems;
+    while (const UserRecord* r = NextRecord(&old)) {
+        bool wanted = !options.Name.empty() && NameMatches(options.Name.c_str(), r->Name, sizeof r->Name);
+        for (unsigned n : options.Records) wanted = wanted || n == old.Number;
+        if (!wanted) continue;
+        chosen.push_back(*r);
+        SetWord(chosen.back().Flags, 0);
+        numbers.push_back(old.Number);
+    }
+    unsigned long oldCount = old.Number;
+    EndScan(&old);
+    for (unsigned n : options.Records)
+        if (n == 0 || n > oldCount)
+            return Refuse(from, "has no record " + std::to_string(n) + " (it holds " + std::to_string(oldCount) + ")");
+    if (chosen.empty()) return Refuse(from, "no record's name matches \"" + options.Name + "\"");
+
+    if (!options.AllowDuplicate) {
+        RecordScan user;
+        if (!BeginScan(&user, options.Path)) return ExitProblems;
+        int duplicates = 0;
+        while (const UserRecord* r = NextRecord(&user))
+            for (size_t i = 0; i < chosen.size(); ++i)
+                if (chosen[i].Name[0] && SameName(r->Name, chosen[i].Name, sizeof r->Name)) {
+                    Complain(options.Path, user.Number,
+                             "holds the name of record " + std::to_string(numbers[i]) + " of " + from +
+                                 " already (--allow-duplicate to add it all the same)");
+                    ++duplicates;
+                }
+        EndScan(&user);
+        if (duplicates) return Refuse(options.Path, "nothing added");
+    }
+
+    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
+    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
+    AppendResult result = AppendRecords(file, chosen.data(), unsigned(chosen.size()), AppendWaitMillis);
+    FileClose(file);
+    switch (result.Outcome) {
+    case AppendDone: break;
+    case AppendLocked: return Refuse(options.Path, "the end of the file is locked by another; nothing added");
+    case AppendTooMany: return Refuse(options.Path, "would pass record 65535; nothing added");
+    case AppendNotWhole: return Refuse(options.Path, "ends in part of a record (see check); nothing added");
+    case AppendFailed: return Refuse(options.Path, "could not write the records; nothing added");
+    }
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        OutString("record " + std::to_string(numbers[i]) + " of " + from + " is now record " +
+                  std::to_string(result.First + i) + ": ");
+        OutText(chosen[i].Name, sizeof chosen[i].Name, '?', 40);
+        OutChar('\n');
+    }
+    return FinishOutput(ExitDone);
+}
