@@ -10,65 +10,58 @@
 
 namespace {
 
+const size_t RecordRoom = 4096;  // more than the longest record in either format
+
 // The bytes behind a text's zero, without the zeros at the end.
-void OutTail(const unsigned char* field, size_t size) {
+char* PutTail(char* p, const unsigned char* field, size_t size) {
     size_t length = TextLength((const char*)field, size);
-    if (length >= size) return;
+    if (length >= size) return p;
     size_t end = size;
     while (end > length + 1 && field[end - 1] == 0) --end;
-    OutHex(field + length + 1, end - length - 1);
+    return PutHex(p, field + length + 1, end - length - 1);
 }
 
-void OutField(const ExportField& f, const unsigned char* bytes, bool json) {
+char* PutString(char* p, const std::string& text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// A field's value; in JSON with the quotes its type needs. A text's tail
+// is left to the caller, which puts the column or key between.
+char* PutValue(char* p, const ExportField& f, const unsigned char* bytes, bool json) {
     const unsigned char* at = bytes + f.Offset;
     unsigned word = unsigned(at[0] | (at[1] << 8));
     switch (f.Kind) {
-    case TextKind:
-        if (json)
-            OutJsonText((const char*)at, f.Size);
-        else
-            OutCsvText((const char*)at, f.Size);
-        OutChar(',');
-        if (json) OutChar('"');
-        OutTail(at, f.Size);
-        if (json) OutChar('"');
-        break;
+    case TextKind: return json ? PutJsonText(p, (const char*)at, f.Size) : PutCsvText(p, (const char*)at, f.Size);
     case HexKind:
-        if (json) OutChar('"');
-        OutHex(at, f.Size);
-        if (json) OutChar('"');
-        break;
-    case WordKind: OutUnsigned(word); break;
-    case SignedKind: OutSigned(int16_t(word)); break;
+        if (json) *p++ = '"';
+        p = PutHex(p, at, f.Size);
+        if (json) *p++ = '"';
+        return p;
+    case WordKind: return PutUnsigned(p, word);
+    case SignedKind: return PutSigned(p, int16_t(word));
     case PrivilegeKind:
         if (const char* name = PrivilegeName(int16_t(word))) {
-            if (json) OutChar('"');
-            OutString(name);
-            if (json) OutChar('"');
-        } else {
-            OutSigned(int16_t(word));
+            if (json) *p++ = '"';
+            size_t n = std::strlen(name);
+            std::memcpy(p, name, n);
+            p += n;
+            if (json) *p++ = '"';
+            return p;
         }
-        break;
+        return PutSigned(p, int16_t(word));
     }
+    return p;
 }
 
-// A text field takes two columns; in JSON the comma between them is
-// followed by the tail's key.
-void OutJsonField(const ExportField& f, const unsigned char* bytes) {
-    OutString(",\"");
-    OutString(f.Name);
-    OutString("\":");
-    if (f.Kind != TextKind) {
-        OutField(f, bytes, true);
-        return;
+// The JSON keys of each field and its tail, made once: ,"Name": and ,"NameTail":"
+std::string JsonKey[32], JsonTailKey[32];
+
+void MakeJsonKeys() {
+    for (size_t i = 0; i < ExportFieldCount; ++i) {
+        JsonKey[i] = std::string(",\"") + ExportFields[i].Name + "\":";
+        JsonTailKey[i] = std::string(",\"") + ExportFields[i].Name + TailSuffix + "\":\"";
     }
-    const unsigned char* at = bytes + f.Offset;
-    OutJsonText((const char*)at, f.Size);
-    OutString(",\"");
-    OutString(f.Name);
-    OutString("Tail\":\"");
-    OutTail(at, f.Size);
-    OutChar('"');
 }
 
 void CsvHeader(bool withPasswords) {
@@ -91,17 +84,23 @@ void CsvHeader(bool withPasswords) {
 
 void CsvRecord(unsigned long number, const UserRecord& r, bool withPasswords) {
     const unsigned char* bytes = (const unsigned char*)&r;
-    OutUnsigned(number);
+    char* p = PutUnsigned(OutReserve(RecordRoom), number);
     for (size_t i = 0; i < ExportFieldCount; ++i) {
         const ExportField& f = ExportFields[i];
-        OutChar(',');
+        *p++ = ',';
         if (f.Secret && !withPasswords) {
-            if (f.Kind == TextKind) OutChar(',');
+            if (f.Kind == TextKind) *p++ = ',';
             continue;
         }
-        OutField(f, bytes, false);
+        p = PutValue(p, f, bytes, false);
+        if (f.Kind == TextKind) {
+            *p++ = ',';
+            p = PutTail(p, bytes + f.Offset, f.Size);
+        }
     }
-    OutString("\r\n");
+    *p++ = '\r';
+    *p++ = '\n';
+    OutAdvance(p);
 }
 
 // The bytes after the last whole record: a row of its own, the hex in the
@@ -115,14 +114,22 @@ void CsvTrailing(const std::string& trailing) {
 
 void JsonRecord(unsigned long number, const UserRecord& r, bool withPasswords, bool first) {
     const unsigned char* bytes = (const unsigned char*)&r;
-    OutString(first ? "\n{\"Record\":" : ",\n{\"Record\":");
-    OutUnsigned(number);
+    char* p = OutReserve(RecordRoom);
+    const char* start = first ? "\n{\"Record\":" : ",\n{\"Record\":";
+    size_t n = std::strlen(start);
+    std::memcpy(p, start, n);
+    p = PutUnsigned(p + n, number);
     for (size_t i = 0; i < ExportFieldCount; ++i) {
         const ExportField& f = ExportFields[i];
         if (f.Secret && !withPasswords) continue;
-        OutJsonField(f, bytes);
+        p = PutValue(PutString(p, JsonKey[i]), f, bytes, true);
+        if (f.Kind == TextKind) {
+            p = PutTail(PutString(p, JsonTailKey[i]), bytes + f.Offset, f.Size);
+            *p++ = '"';
+        }
     }
-    OutChar('}');
+    *p++ = '}';
+    OutAdvance(p);
 }
 
 }  // namespace
@@ -131,6 +138,7 @@ int ExportCommand(const UsersOptions& options) {
     RecordScan scan;
     if (!BeginScan(&scan, options.Path)) return ExitProblems;
     bool json = options.Format == FormatJson;
+    MakeJsonKeys();
     std::string trailing = TrailingBytes(scan);
     if (json) {
         OutString("{\"Format\":\"sysop-users export\",\"Passwords\":");

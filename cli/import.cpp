@@ -5,7 +5,7 @@
 // temporary file beside it, which takes the new name at the end.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "cli/fields.h"
@@ -371,9 +371,31 @@ void JsonRecord(Import* in, const Json& element) {
     AddRecord(in, where, record, good);
 }
 
-bool ReadJson(Import* in, const std::string& from) {
+// The export's bytes as the parser takes them: an input iterator over the
+// same block reader as the CSV's, so no stream library is needed.
+struct JsonBytes {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    CsvReader* Reader;  // nullptr for the end
+
+    char operator*() const { return char(CsvPeek(Reader)); }
+    JsonBytes& operator++() {
+        CsvByte(Reader);
+        return *this;
+    }
+    bool AtEnd() const { return !Reader || CsvPeek(Reader) < 0; }
+    bool operator==(const JsonBytes& other) const { return AtEnd() == other.AtEnd(); }
+    bool operator!=(const JsonBytes& other) const { return !(*this == other); }
+};
+
+bool ReadJson(Import* in, int file) {
     in->Place = "element";
-    std::ifstream stream(from, std::ios::binary);
+    static CsvReader reader;
+    reader = CsvReader();
+    reader.File = file;
     std::string topKey;
     bool sawFormat = false;
     Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
@@ -396,7 +418,7 @@ bool ReadJson(Import* in, const std::string& from) {
         return true;
     };
     try {
-        Json top = Json::parse(stream, callback);
+        Json top = Json::parse(JsonBytes{&reader}, JsonBytes{nullptr}, callback);
         if (!top.is_object() || !sawFormat || !top.contains("Records")) {
             Report(in, true, 0, "", "not an export of sysop-users (no Format and Records)");
             return false;
@@ -406,11 +428,6 @@ bool ReadJson(Import* in, const std::string& from) {
         return false;
     }
     return true;
-}
-
-bool EndsWith(const std::string& text, const char* ending) {
-    size_t n = std::strlen(ending);
-    return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
 }
 
 // Gives the finished file the new name, never over a file made meanwhile:
@@ -441,9 +458,8 @@ int ImportCommand(const UsersOptions& options) {
         FileClose(from);
         return Refuse(temp, "cannot create the temporary file (is another import running?)");
     }
-    bool json = options.Format == FormatJson || (options.Format == FormatTable && EndsWith(options.From, ".json"));
-    if (json)
-        ReadJson(&in, options.From);
+    if (options.Format == FormatJson)
+        ReadJson(&in, from);
     else
         ReadCsv(&in, from);
     FileClose(from);

@@ -19,13 +19,10 @@ const size_t BufferSize = 1 << 16;
 char Buffer[BufferSize];
 size_t Fill = 0;
 
-struct Utf8Form {
-    unsigned char Length;
-    char Bytes[3];
-};
+}  // namespace
 
-// Each CP437 byte's UTF-8 form, made once.
-const Utf8Form* Utf8Forms() {
+// Made once, at first use.
+const Utf8Form* Cp437Utf8Forms() {
     static Utf8Form forms[256];
     static bool made = false;
     if (!made) {
@@ -34,6 +31,8 @@ const Utf8Form* Utf8Forms() {
     }
     return forms;
 }
+
+namespace {
 
 bool IsControl(unsigned char c) { return c < 32 || c == 127; }
 
@@ -44,7 +43,7 @@ inline void OutCharacter(unsigned char c, bool utf8) {
         Buffer[Fill++] = char(c);
         return;
     }
-    const Utf8Form& form = Utf8Forms()[c];
+    const Utf8Form& form = Cp437Utf8Forms()[c];
     OutBytes(form.Bytes, form.Length);
 }
 
@@ -54,6 +53,86 @@ bool OutFlush() {
     if (Fill && FileWrite(StandardOutput, Buffer, unsigned(Fill)) != Fill) OutputFailed = true;
     Fill = 0;
     return !OutputFailed;
+}
+
+char* OutReserve(size_t count) {
+    if (count > BufferSize - Fill) OutFlush();
+    return Buffer + Fill;
+}
+
+void OutAdvance(char* end) { Fill = size_t(end - Buffer); }
+
+char* PutUnsigned(char* p, unsigned long value) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (n) *p++ = digits[--n];
+    return p;
+}
+
+char* PutSigned(char* p, long value) {
+    if (value >= 0) return PutUnsigned(p, (unsigned long)value);
+    *p++ = '-';
+    return PutUnsigned(p, (unsigned long)(-value));
+}
+
+char* PutHex(char* p, const unsigned char* bytes, size_t count) {
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < count; ++i) {
+        *p++ = digits[bytes[i] >> 4];
+        *p++ = digits[bytes[i] & 15];
+    }
+    return p;
+}
+
+char* PutJsonText(char* p, const char* field, size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    const Utf8Form* forms = Cp437Utf8Forms();
+    size_t length = TextLength(field, size);
+    *p++ = '"';
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = (unsigned char)field[i];
+        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
+            *p++ = char(c);
+        } else if (c == '"' || c == '\\') {
+            *p++ = '\\';
+            *p++ = char(c);
+        } else if (IsControl(c)) {
+            std::memcpy(p, "\\u00", 4);
+            p[4] = digits[c >> 4];
+            p[5] = digits[c & 15];
+            p += 6;
+        } else {
+            std::memcpy(p, forms[c].Bytes, 3);
+            p += forms[c].Length;
+        }
+    }
+    *p++ = '"';
+    return p;
+}
+
+char* PutCsvText(char* p, const char* field, size_t size) {
+    const Utf8Form* forms = Cp437Utf8Forms();
+    size_t length = TextLength(field, size);
+    bool quote = length > 0 && (field[0] == ' ' || field[length - 1] == ' ');
+    for (size_t i = 0; i < length && !quote; ++i)
+        quote = field[i] == ',' || field[i] == '"' || field[i] == '\r' || field[i] == '\n';
+    if (quote) *p++ = '"';
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = (unsigned char)field[i];
+        if (c == '"') *p++ = '"';
+        if (c < 0x80 || !TextIsUtf8) {
+            *p++ = char(c);
+        } else {
+            std::memcpy(p, forms[c].Bytes, 3);
+            p += forms[c].Length;
+        }
+    }
+    if (quote) *p++ = '"';
+    return p;
 }
 
 void OutBytes(const char* bytes, size_t count) {
@@ -134,36 +213,8 @@ int OutText(const char* field, size_t size, char placeholder, int maxColumns) {
     return columns;
 }
 
-void OutCsvText(const char* field, size_t size) {
-    size_t length = TextLength(field, size);
-    bool quote = length > 0 && (field[0] == ' ' || field[length - 1] == ' ');
-    for (size_t i = 0; i < length && !quote; ++i)
-        quote = field[i] == ',' || field[i] == '"' || field[i] == '\r' || field[i] == '\n';
-    if (quote) OutChar('"');
-    for (size_t i = 0; i < length; ++i) {
-        if (field[i] == '"') OutChar('"');
-        OutCharacter((unsigned char)field[i], TextIsUtf8);
-    }
-    if (quote) OutChar('"');
-}
+void OutCsvText(const char* field, size_t size) { OutAdvance(PutCsvText(OutReserve(4 * size + 2), field, size)); }
 
-void OutJsonText(const char* field, size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    size_t length = TextLength(field, size);
-    OutChar('"');
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = (unsigned char)field[i];
-        if (c == '"' || c == '\\') {
-            OutChar('\\');
-            OutChar(char(c));
-        } else if (IsControl(c)) {
-            char escape[6] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 15]};
-            OutBytes(escape, sizeof escape);
-        } else {
-            OutCharacter(c, true);
-        }
-    }
-    OutChar('"');
-}
+void OutJsonText(const char* field, size_t size) { OutAdvance(PutJsonText(OutReserve(6 * size + 2), field, size)); }
 
 void OutJsonString(const char* text) { OutJsonText(text, std::strlen(text)); }

@@ -36,6 +36,26 @@ void OutJsonText(const char* field, size_t size);
 // A plain ASCII string as a JSON string.
 void OutJsonString(const char* text);
 
+// Direct writing for the formats that must be fast: room for count more
+// bytes (at most 4096) and where they go; OutAdvance takes what was written.
+char* OutReserve(size_t count);
+void OutAdvance(char* end);
+
+struct Utf8Form {
+    unsigned char Length;
+    char Bytes[3];
+};
+// Each CP437 byte's UTF-8 form.
+const Utf8Form* Cp437Utf8Forms();
+
+// The forms above, written at p (with room reserved); each returns the
+// end of what it wrote.
+char* PutUnsigned(char* p, unsigned long value);
+char* PutSigned(char* p, long value);
+char* PutHex(char* p, const unsigned char* bytes, size_t count);
+char* PutJsonText(char* p, const char* field, size_t size);  // quotes included
+char* PutCsvText(char* p, const char* field, size_t size);
+
 // Writes what is buffered; false when the output failed (now or before).
 bool OutFlush();
 
