@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "tests/harness/scratch_dir.h"
 
@@ -71,4 +72,15 @@ std::map<std::string, std::string> FolderImage(const std::string& dir) {
     }
     closedir(d);
     return files;
+}
+
+std::string StampDaysAgo(int days) {
+    time_t when = time(nullptr) - time_t(days) * 86400;
+    struct tm t;
+    localtime_r(&when, &t);
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d %s %02d  12:00:00", t.tm_mday, months[t.tm_mon], t.tm_year % 100);
+    return stamp;
 }

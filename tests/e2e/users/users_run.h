@@ -35,6 +35,9 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // The records as the bytes of a caller file.
 std::string FileImage(const std::vector<UserRecord>& records);
 
+// The stamp the board writes at noon, days ago.
+std::string StampDaysAgo(int days);
+
 // Every file in dir with its bytes, to show that a refusal changed nothing.
 std::map<std::string, std::string> FolderImage(const std::string& dir);
 
