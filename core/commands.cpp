@@ -21,26 +21,20 @@ bool QuitWithoutSaving = false;
 void NextCommand() {
     if (!SaveFirst()) return;
     ShowStatus("Next");
-    if (CurrentRecord < MaxRecordNumber && ReadRecord(uint16_t(CurrentRecord + 1)))
-        ++CurrentRecord;
-    else
+    if (CurrentRecord >= MaxRecordNumber || !LoadRecord(uint16_t(CurrentRecord + 1)))
         ShowStatus("Last One");
 }
 
 void PreviousCommand() {
     if (!SaveFirst()) return;
     ShowStatus("Previous");
-    if (CurrentRecord > 1 && ReadRecord(uint16_t(CurrentRecord - 1)))
-        --CurrentRecord;
-    else
-        ShowStatus("First One");
+    if (CurrentRecord <= 1 || !LoadRecord(uint16_t(CurrentRecord - 1))) ShowStatus("First One");
 }
 
 void BeginningCommand() {
     if (!SaveFirst()) return;
     ShowStatus("Beginning");
-    CurrentRecord = 1;
-    ReadRecord(1);
+    if (!LoadRecord(1)) CurrentRecord = 1;
 }
 
 // Stops on the last record, or stays where it is when no record follows.
@@ -48,8 +42,8 @@ void EndCommand() {
     if (!SaveFirst()) return;
     ShowStatus("End");
     unsigned count = CountRecords(UserFile);
-    if (count > CurrentRecord) CurrentRecord = uint16_t(count);
-    ReadRecord(CurrentRecord);
+    uint16_t n = count > CurrentRecord ? uint16_t(count) : CurrentRecord;
+    if (!LoadRecord(n)) CurrentRecord = n;
 }
 
 void PickCommand() {
@@ -59,14 +53,12 @@ void PickCommand() {
     if (!EnterField(answer, "Enter Record Number 1 - N: ", 0, 1, 10, false)) return;
     uint16_t n = ReadNumber(answer);
     if (n == 0) return;
-    if (ReadRecord(n))
-        CurrentRecord = n;
-    else
-        ShowStatus("No such Record");
+    if (!LoadRecord(n)) ShowStatus("No such Record");
 }
 
 // A new caller one past the last record; its opaque bytes come from the
-// last record, which the search for the end leaves in the buffer.
+// last record. Its number is the one it will have if the board appends no
+// caller before it is saved.
 void EnterNewCommand() {
     if (!SaveFirst()) return;
     ShowStatus("Enter New");
@@ -75,11 +67,14 @@ void EnterNewCommand() {
         ShowStatus("File full");
         return;
     }
+    UserRecord record = RecordBuffer;
+    uint16_t n = CurrentRecord;
     if (count >= CurrentRecord) {
-        ReadRecord(uint16_t(count));
-        CurrentRecord = uint16_t(count + 1);
+        ReadRecordFrom(UserFile, uint16_t(count), &record);
+        n = uint16_t(count + 1);
     }
-    NewRecord();
+    SetNewCaller(&record);
+    TakeRecord(n, record, false);
 }
 
 void QuitCommand(bool secondTry) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "userfile/record.h"
+
 extern std::string UserFilePath;  // the user file as named on the command line
 
 // What the command line asks for.
@@ -44,11 +46,39 @@ void DispatchCommand(unsigned char key);
 // Forgets what one run of the editor left in the commands' own state.
 void ResetCommands();
 
-// Writes a changed record back, stamped, before the editor moves on. True
+// Writes a changed record back, stamped, before the editor moves on: into
+// its slot, merged with what the board changed there since it was read
+// ("Merged with board's update"), or, for a new caller, at the end of the
+// file ("Saved as Recd #N" when the board took the number meanwhile). True
 // when there was nothing to save or the record reached the file; false,
-// with "Cant save record" on the status line and RecordDirty still set,
-// when the write failed.
+// with RecordDirty still set and the file as it was, after "Record gone",
+// "Record locked", "File full" or "Cant save record".
 bool SaveFirst();
+
+// Makes record, numbered n, the one on the form with no unsaved change: as
+// the file holds it (inFile), or a new caller not yet in the file.
+void TakeRecord(uint16_t n, const UserRecord& record, bool inFile);
+
+// Reads record n of the user file onto the form; false, with the form as
+// it was, when the file has no record n.
+bool LoadRecord(uint16_t n);
+
+// Before a save or a walk: when another file has taken the user file's
+// name, opens it in place of the old one, says "File replaced, reopened"
+// and, with no unsaved change, reads the current record again from it.
+// False when the name leads to no file that opens; the old one stays open.
+bool FollowUserFile();
+
+// While the command loop waits for a key: with no unsaved change, reads
+// the current record again once the file has changed under it and shows
+// "Updated by board" (or, for a file replaced under its name, "File
+// replaced, reopened"). Watch starts every wait afresh.
+struct IdleWatch {
+    int64_t SeenModified;  // the file's modification time at the last look; -1 before one
+    bool Settled;          // that time was the same at the look before
+};
+void StartIdleWatch(IdleWatch* watch);
+void RefreshIfChanged(IdleWatch* watch);
 
 // Closes the files, clears the bottom rows and ends the process with code;
 // with save set, a changed record is saved first and a failed save ends

@@ -28,10 +28,13 @@ void ShowFailure(const char* format, const std::string& path) {
     ShowStatus(message);
 }
 
-// Back on record, read from the user file.
+// Back on record, read from the user file; an empty record, which a save
+// appends, when the file no longer has it.
 void ReturnTo(uint16_t record) {
-    CurrentRecord = record;
-    if (!ReadRecord(record)) std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
+    if (LoadRecord(record)) return;
+    UserRecord empty;
+    std::memset(&empty, 0, sizeof empty);
+    TakeRecord(record, empty, false);
 }
 
 }  // namespace
@@ -45,6 +48,7 @@ void FindCommand() {
 }
 
 void SearchForName(const char* text) {
+    FollowUserFile();
     WalkDriver driver;
     StartWalkDriver(&driver, "Searching Recd #%u");
     WalkResult result = FindByName(UserFile, CurrentRecord, text, driver.Hooks);
@@ -66,6 +70,7 @@ void MarkOldCommand() {
 }
 
 void MarkOldFrom(uint16_t days) {
+    FollowUserFile();
     WalkDriver driver;
     StartWalkDriver(&driver, "Checking Recd #%u");
     WalkResult result = MarkOldCallers(UserFile, CurrentRecord, days, driver.Hooks);
@@ -124,6 +129,7 @@ void RunPurge(const std::string& openedPath) {
 
 void NextMarkedCommand() {
     if (!SaveFirst()) return;
+    FollowUserFile();
     WalkDriver driver;
     StartWalkDriver(&driver, "Recd #%u");
     TakeWalkEnd(FindNextMarked(UserFile, CurrentRecord, driver.Hooks));

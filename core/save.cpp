@@ -1,17 +1,61 @@
-// Saving the changed record before the editor moves on: the record layer
-// writes, the editor says what happened.
+// The record on the form: taking one from the file, and saving a changed
+// one back before the editor moves on. The record layer writes, merges or
+// refuses; the editor says what happened.
 #include "core/editor.h"
 #include "screen/form.h"
+#include "screen/terminal.h"
+#include "userfile/boardsafe.h"
 #include "userfile/record.h"
+
+void TakeRecord(uint16_t n, const UserRecord& record, bool inFile) {
+    RecordBuffer = record;
+    RecordAsRead = record;
+    RecordInFile = inFile;
+    RecordDirty = false;
+    CurrentRecord = n;
+}
+
+bool LoadRecord(uint16_t n) {
+    UserRecord record;
+    if (!ReadRecordFrom(UserFile, n, &record)) return false;
+    TakeRecord(n, record, true);
+    return true;
+}
+
+bool FollowUserFile() {
+    FileNameCheck check = FollowFileName(&UserFile, UserFilePath.c_str());
+    if (check != FileReopened) return check == FileStillNamed;
+    ShowStatus("File replaced, reopened");
+    // An unsaved change stays on the form for the save to merge.
+    if (!RecordDirty && RecordInFile) LoadRecord(CurrentRecord);
+    return true;
+}
 
 bool SaveFirst() {
     if (!RecordDirty) return true;
     ShowStatus("Saving First");
-    StampRecord();
-    if (!WriteRecord()) {
+    if (!FollowUserFile()) {
         ShowStatus("Cant save record");
         return false;
     }
-    RecordDirty = false;
+    StampRecord();
+    SaveResult result = RecordInFile ? SaveRecordTo(UserFile, CurrentRecord, RecordAsRead, RecordBuffer)
+                                     : AppendRecordTo(UserFile, RecordBuffer);
+    switch (result.Outcome) {
+    case SaveWritten: break;
+    case SaveMerged: ShowStatus("Merged with board's update"); break;
+    case SaveAppended:
+        if (result.Number != CurrentRecord) {
+            char message[40];
+            FormatString(message, sizeof message, "Saved as Recd #%u", unsigned(result.Number));
+            ShowStatus(message);
+        }
+        break;
+    case SaveGone: ShowStatus("Record gone"); return false;
+    case SaveLocked: ShowStatus("Record locked"); return false;
+    case SaveFileFull: ShowStatus("File full"); return false;
+    case SaveFailed: ShowStatus("Cant save record"); return false;
+    }
+    TakeRecord(result.Number, result.Record, true);
     return true;
 }

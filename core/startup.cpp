@@ -43,6 +43,18 @@ std::string LeadingWord(const std::string& argument) {
     return end == std::string::npos ? argument : argument.substr(0, end);
 }
 
+// How often the file is looked at while the editor waits for a command.
+const int IdleLookMillis = 1000;
+
+// The next key, with a look at the file about once a second while none
+// comes and the record on the form holds no unsaved change.
+unsigned char NextCommandKey() {
+    IdleWatch watch;
+    StartIdleWatch(&watch);
+    while (!RecordDirty && RecordInFile && !WaitForKey(IdleLookMillis)) RefreshIfChanged(&watch);
+    return GetKey();
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -85,9 +97,8 @@ bool StartEditor(const std::string& userPath, const std::vector<std::string>& he
     WriteDateStamp(TodayStamp);
     DrawForm();
     ShowStatus(Banner);
-    CurrentRecord = 1;
-    ReadRecord(1);
-    RecordDirty = false;
+    // An empty file shows an empty record, which a save appends.
+    if (!LoadRecord(1)) TakeRecord(1, RecordBuffer, false);
     return true;
 }
 
@@ -98,7 +109,7 @@ bool RunOneCommand() {
     EraseToEndOfLine();
     unsigned char key;
     do {
-        key = GetKey();
+        key = NextCommandKey();
     } while (!InputEnded && (key == 13 || key == ' '));
     if (InputEnded) return false;
     DispatchCommand(key);

@@ -3,6 +3,7 @@
 // only when the progress pacing says a message is due.
 #include "core/walkdriver.h"
 
+#include "core/editor.h"
 #include "screen/display.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
@@ -34,6 +35,8 @@ void StartWalkDriver(WalkDriver* driver, const char* format) {
 }
 
 void TakeWalkEnd(const WalkResult& result) {
-    if (result.HasRecord) RecordBuffer = result.Record;
-    CurrentRecord = result.Number;
+    if (result.HasRecord)
+        TakeRecord(result.Number, result.Record, true);
+    else
+        CurrentRecord = result.Number;
 }

@@ -116,6 +116,14 @@ unsigned char GetKey() {
     return DecodeKey(c);
 }
 
+bool WaitForKey(int millis) {
+    if (InputEnded || PendingKey >= 0) return true;
+    int c = NextByte(millis);
+    if (c == ConsoleNoByte) return false;
+    if (c >= 0) PendingKey = c;  // GetKey decodes it as it would have
+    return true;
+}
+
 unsigned char PollKey() {
     if (InputEnded) return 0;
     int c = NextByte(0);

@@ -50,6 +50,11 @@ void FormatString(char* dest, size_t size, const char* format, ...)
 // the input has ended it returns 0 at once and InputEnded is set.
 unsigned char GetKey();
 
+// Waits up to millis for a key without taking it. True when one is
+// waiting (GetKey then returns it at once) or the input has ended; false
+// when none came in time.
+bool WaitForKey(int millis);
+
 // The waiting key, or 0 when none is waiting; never waits.
 unsigned char PollKey();
 

@@ -180,7 +180,7 @@ int FileLockRange(int handle, int64_t offset, int64_t length, int waitMillis) {
     struct flock lock = LockRequest(F_WRLCK, offset, length);
     for (int waited = 0;; waited += 10) {
         if (fcntl(handle, F_OFD_SETLK, &lock) == 0) return 0;
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return -1;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return -2;
         if (waited >= waitMillis) return -1;
         struct timespec pause = {0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);

@@ -50,7 +50,8 @@ int FileReplace(const char* oldName, const char* newName);
 // the same file in this process is kept out too). length 0 reaches to the
 // end of the file and past it. Advisory: a writer that takes no lock is
 // not stopped. Tries for up to waitMillis; 0 once held, -1 when another
-// holds the range all that time or locks are not to be had.
+// holds the range all that time, -2 at once when locks are not to be had
+// on this handle (opened for reading only, or a file system without them).
 int FileLockRange(int handle, int64_t offset, int64_t length, int waitMillis);
 void FileUnlockRange(int handle, int64_t offset, int64_t length);
 

@@ -1,13 +1,14 @@
 // Mark old callers. Only records whose bytes change are written, and runs
 // of neighbouring changed records go back in one write. Just before a run
-// is written its slots are read again: a record the board rewrote since the
-// walk read it is judged afresh on its new bytes, never overwritten with
-// the stale ones.
+// is written its slots are locked and read again: a record the board
+// rewrote since the walk read it is judged afresh on its new bytes, never
+// overwritten with the stale ones.
 #include "userfile/markold.h"
 
 #include <cstring>
 
 #include "system/files.h"
+#include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
 #include "userfile/walk.h"
@@ -36,6 +37,14 @@ void FlushRun(Run* run, unsigned* count, unsigned* failed) {
     if (run->Count == 0) return;
     UserRecord fresh[RunRecords];
     int64_t offset = int64_t(run->First - 1) * RecordSize;
+    int64_t length = int64_t(run->Count) * RecordSize;
+    // A board that locks its records is kept out from the read to the
+    // write; one the lock does not stop is caught by the read.
+    if (FileLockRange(run->File, offset, length, RecordLockMillis) == -1) {
+        *failed += run->Count;
+        run->Count = 0;
+        return;
+    }
     unsigned got = FileReadAt(run->File, fresh, run->Count * RecordSize, offset) / RecordSize;
     if (got < run->Count) {  // the file was cut short meanwhile: those are gone
         *failed += run->Count - got;
@@ -51,6 +60,7 @@ void FlushRun(Run* run, unsigned* count, unsigned* failed) {
     if (run->Count &&
         FileWriteAt(run->File, run->After, run->Count * RecordSize, offset) != run->Count * RecordSize)
         *failed += run->Count;
+    FileUnlockRange(run->File, offset, length);
     run->Count = 0;
 }
 

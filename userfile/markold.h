@@ -10,7 +10,8 @@
 // Marks every caller of file older than days (measured against TodayStamp)
 // who has no credit and is below Sysop; clears the whole Flags word of
 // every other record it looks at. The start record is left alone. Only
-// records whose bytes change are written back. Ends back on start (read
+// records whose bytes change are written back, each run of them under a
+// lock on its range; a run another holds locked all the wait is not saved. Ends back on start (read
 // again), or, stopped by the hooks, on the record read last, which was
 // neither examined nor written. Marked counts the records marked,
 // NotSaved the changed records that could not be written.

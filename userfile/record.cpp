@@ -11,6 +11,8 @@
 UserRecord RecordBuffer;
 uint16_t CurrentRecord = 0;
 bool RecordDirty = false;
+UserRecord RecordAsRead;
+bool RecordInFile = true;
 int UserFile = -1;
 
 namespace {
@@ -78,10 +80,17 @@ void SetNewCaller(UserRecord* record) {
     WriteDateStamp(r.FirstCalled);
 }
 
-bool ReadRecord(uint16_t n) { return ReadRecordFrom(UserFile, n, &RecordBuffer); }
+bool ReadRecord(uint16_t n) {
+    if (!ReadRecordFrom(UserFile, n, &RecordBuffer)) return false;
+    RecordAsRead = RecordBuffer;
+    RecordInFile = true;
+    return true;
+}
 
-bool WriteRecord() { return WriteRecordTo(UserFile, CurrentRecord, RecordBuffer); }
-
-void NewRecord() { SetNewCaller(&RecordBuffer); }
+void NewRecord() {
+    SetNewCaller(&RecordBuffer);
+    RecordAsRead = RecordBuffer;
+    RecordInFile = false;
+}
 
 void StampRecord() { WriteDateStamp(RecordBuffer.FirstCalled); }

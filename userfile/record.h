@@ -80,6 +80,8 @@ inline void SetWord(Word16& w, unsigned value) {
 extern UserRecord RecordBuffer;  // the record shown on the form
 extern uint16_t CurrentRecord;   // 1-based number of RecordBuffer; 0 means before record 1
 extern bool RecordDirty;         // RecordBuffer holds changes not yet in the file
+extern UserRecord RecordAsRead;  // RecordBuffer as the file held it when read, or as made new
+extern bool RecordInFile;        // RecordBuffer has its slot in the file; false for a new caller
 extern int UserFile;             // handle of the open user file, or -1
 
 // Reads record n of file into record. True only when all 180 bytes came; a
@@ -101,10 +103,10 @@ unsigned CountRecords(int file);
 // opaque bytes, and the bytes behind each emptied text's first byte, stay.
 void SetNewCaller(UserRecord* record);
 
-// The same operations on the editor's RecordBuffer, CurrentRecord and
-// UserFile.
+// The same operations on the editor's RecordBuffer and UserFile; what
+// they load also becomes RecordAsRead, with RecordInFile saying which of
+// the two it was. The caller sets CurrentRecord.
 bool ReadRecord(uint16_t n);
-bool WriteRecord();
 void NewRecord();
 void StampRecord();
 

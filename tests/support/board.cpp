@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "core/editor.h"
+
 #include "tests/harness/scratch_dir.h"
 
 bool WriteBoard(BoardOnDisk* board, const std::vector<UserRecord>& records, const std::string& tail) {
@@ -23,6 +25,7 @@ bool OpenBoardOn(BoardOnDisk* board, const std::vector<UserRecord>& records, uin
     CloseBoardFile();
     if (!WriteBoard(board, records)) return false;
     UserFile = FileOpen(board->Path.c_str(), mode);
+    UserFilePath = board->Path;
     if (UserFile < 0) return false;
     CurrentRecord = n;
     RecordDirty = false;

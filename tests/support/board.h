@@ -20,8 +20,8 @@ struct BoardOnDisk {
 // tail, as its user.bbs. False when either could not be done.
 bool WriteBoard(BoardOnDisk* board, const std::vector<UserRecord>& records, const std::string& tail = "");
 
-// Writes the board as above, opens it as UserFile with mode and stands the
-// editor on record n: CurrentRecord n, RecordDirty false, record n in
+// Writes the board as above, opens it as UserFile (named UserFilePath) with
+// mode and stands the editor on record n: CurrentRecord n, RecordDirty false, record n in
 // RecordBuffer, or a new caller's defaults when the file has no record n.
 bool OpenBoardOn(BoardOnDisk* board, const std::vector<UserRecord>& records, uint16_t n,
                  int mode = OpenReadWrite);

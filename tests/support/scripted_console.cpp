@@ -80,6 +80,9 @@ void ConsoleFlush() {
 }
 
 int ConsoleRead(int waitMillis) {
+    // The command loop waits a second at a time while it looks at the
+    // file; the script treats that as the wait for a key it is.
+    if (waitMillis >= 1000) waitMillis = -1;
     if (waitMillis < 0) Waits.push_back({Writes, Output.size()});
     while (!Keys.empty() && Keys.front() == Barrier) {
         if (waitMillis >= 0) {

@@ -36,8 +36,9 @@ void ClearConsoleOutput();
 // Writes of output so far (one per flush that had bytes).
 int ConsoleWriteCount();
 
-// At every wait for a key (a read that may wait without limit): the
-// writes and the bytes of output so far.
+// At every wait for a key (a read that may wait without limit, or a second
+// or more, as the command loop's does): the writes and the bytes of output
+// so far. Keys come to such a wait as they come to one without limit.
 struct KeyWait {
     int Writes;
     size_t Bytes;

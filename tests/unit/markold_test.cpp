@@ -1,18 +1,10 @@
-#include "core/editor.h"
 // Marking old callers deleted: who is marked and who is spared, what the
-#include "core/editor.h"
 // pass writes back, its count, and the answers that abort it.
-#include "core/editor.h"
 #include <gtest/gtest.h>
-#include "core/editor.h"
 
-#include "core/editor.h"
 #include <cstring>
-#include "core/editor.h"
 #include <string>
-#include "core/editor.h"
 #include <vector>
-#include "core/editor.h"
 
 #include "core/editor.h"
 #include "screen/help.h"
@@ -88,6 +80,7 @@ protected:
     void Reopen(int mode) {
         CloseFile();
         UserFile = FileOpen(Path.c_str(), mode);
+        UserFilePath = Path;
         ASSERT_GE(UserFile, 0);
     }
     void CloseFile() { CloseBoardFile(); }

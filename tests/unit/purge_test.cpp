@@ -102,6 +102,7 @@ protected:
     // Opens path as the editor's user file and stands on record n.
     void OpenOn(const std::string& path, uint16_t n) {
         UserFile = FileOpen(path.c_str(), OpenReadWrite);
+        UserFilePath = path;
         ASSERT_GE(UserFile, 0);
         CurrentRecord = n;
         RecordDirty = false;

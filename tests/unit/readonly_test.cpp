@@ -1,20 +1,11 @@
-#include "core/editor.h"
 // Saves, mark old and the purge where the file system refuses writes: the
-#include "core/editor.h"
 // user file or its directory made immutable (chattr +i), which stops root
-#include "core/editor.h"
 // too. Each failure shows on the status line and the file keeps its bytes.
-#include "core/editor.h"
 #include <gtest/gtest.h>
-#include "core/editor.h"
 
-#include "core/editor.h"
 #include <cstdlib>
-#include "core/editor.h"
 #include <string>
-#include "core/editor.h"
 #include <vector>
-#include "core/editor.h"
 
 #include "core/editor.h"
 #include "screen/terminal.h"
@@ -49,6 +40,7 @@ protected:
         ASSERT_TRUE(WriteCallerFile(path, records));
         before = ReadFileBytes(path);
         UserFile = FileOpen(path.c_str(), OpenReadWrite);
+        UserFilePath = path;
         ASSERT_GE(UserFile, 0);
         CurrentRecord = 1;
         ASSERT_TRUE(ReadRecord(1));

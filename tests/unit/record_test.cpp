@@ -79,6 +79,7 @@ class Records : public ::testing::Test {
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
         ASSERT_EQ(std::fclose(f), 0);
         UserFile = FileOpen(path_.c_str(), mode);
+        UserFilePath = path_;
         ASSERT_GE(UserFile, 0);
     }
 
