@@ -1,6 +1,6 @@
 // purge and unpurge. The purge is the record layer's, with its files and
 // crash safety; unpurge takes records of the old-records file back to the
-// end of the user file through the record layer's locked append.
+// end of the user file through the record layer's board-safe append.
 #include <cstdio>
 #include <cstring>
 
@@ -8,7 +8,8 @@
 #include "cli/users.h"
 #include "system/environment.h"
 #include "system/files.h"
-#include "userfile/append.h"
+#include "userfile/boardsafe.h"
+#include "userfile/record.h"
 #include "userfile/find.h"
 #include "userfile/purge.h"
 
@@ -30,8 +31,6 @@ const char* PurgeFailure(PurgeOutcome outcome) {
     }
     return "failed";
 }
-
-const int AppendWaitMillis = 5000;
 
 }  // namespace
 
@@ -110,20 +109,27 @@ int UnpurgeCommand(const UsersOptions& options) {
 
     int file = FileOpen(options.Path.c_str(), OpenReadWrite);
     if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
-    AppendResult result = AppendRecords(file, chosen.data(), unsigned(chosen.size()), AppendWaitMillis);
-    FileClose(file);
-    switch (result.Outcome) {
-    case AppendDone: break;
-    case AppendLocked: return Refuse(options.Path, "the end of the file is locked by another; nothing added");
-    case AppendTooMany: return Refuse(options.Path, "would pass record 65535; nothing added");
-    case AppendNotWhole: return Refuse(options.Path, "ends in part of a record (see check); nothing added");
-    case AppendFailed: return Refuse(options.Path, "could not write the records; nothing added");
+    if (CountRecords(file) + chosen.size() > MaxRecordNumber) {
+        FileClose(file);
+        return Refuse(options.Path, "would pass record 65535; nothing added");
     }
+    int code = ExitDone;
     for (size_t i = 0; i < chosen.size(); ++i) {
+        SaveResult result = AppendRecordTo(file, chosen[i]);
+        if (result.Outcome != SaveAppended) {
+            Refuse(options.Path, std::string(result.Outcome == SaveLocked ? "the end of the file is locked by another"
+                                             : result.Outcome == SaveFileFull ? "holds 65535 records"
+                                                                              : "could not write") +
+                                     "; record " + std::to_string(numbers[i]) + " of " + from + " and those after it not added");
+            code = ExitProblems;
+            break;
+        }
         OutString("record " + std::to_string(numbers[i]) + " of " + from + " is now record " +
-                  std::to_string(result.First + i) + ": ");
+                  std::to_string(result.Number) + ": ");
         OutText(chosen[i].Name, sizeof chosen[i].Name, '?', 40);
         OutChar('\n');
     }
-    return FinishOutput(ExitDone);
+    if (FileSync(file) != 0 && code == ExitDone) code = Refuse(options.Path, "could not be flushed to the disk");
+    FileClose(file);
+    return FinishOutput(code);
 }

@@ -1,15 +1,12 @@
 // The record rules the companion program shares with the editor: stamps
 // read as dates, the problems of a record, the mark-old verdict and its
-// flags, the purge's choice, privilege names and the locked append.
+// flags, the purge's choice and privilege names.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "system/files.h"
-#include "tests/support/board.h"
 #include "tools/callerfile.h"
-#include "userfile/append.h"
 #include "userfile/markold.h"
 #include "userfile/privilege.h"
 #include "userfile/problems.h"
@@ -131,39 +128,6 @@ TEST(PrivilegeNames, BothWaysCaseIgnored) {
     EXPECT_EQ(level, Twit);
     EXPECT_STREQ(PrivilegeName(Sysop), "Sysop");
     EXPECT_EQ(PrivilegeName(3), nullptr);
-}
-
-TEST(LockedAppend, AddsAtTheEndOrLeavesTheFileAlone) {
-    BoardOnDisk board;
-    std::vector<UserRecord> records = {MakeCaller("Ann", "", ""), MakeCaller("Bob", "", "")};
-    ASSERT_TRUE(WriteBoard(&board, records));
-    UserRecord added[2] = {MakeCaller("Cy", "", ""), MakeCaller("Dee", "", "")};
-    int file = FileOpen(board.Path.c_str(), OpenReadWrite);
-    ASSERT_GE(file, 0);
-
-    // Another open of the file holds its end: nothing is written.
-    int other = FileOpen(board.Path.c_str(), OpenReadWrite);
-    ASSERT_EQ(FileLockRange(other, 2 * RecordSize, 0, 0), 0);
-    EXPECT_EQ(AppendRecords(file, added, 2, 50).Outcome, AppendLocked);
-    EXPECT_EQ(ReadCallerFile(board.Path).size(), 2u);
-    FileClose(other);
-
-    AppendResult result = AppendRecords(file, added, 2, 50);
-    EXPECT_EQ(result.Outcome, AppendDone);
-    EXPECT_EQ(result.First, 3);
-    std::vector<UserRecord> now = ReadCallerFile(board.Path);
-    ASSERT_EQ(now.size(), 4u);
-    EXPECT_EQ(std::memcmp(&now[3], &added[1], RecordSize), 0);
-    FileClose(file);
-
-    // A file ending in part of a record is left as it is.
-    ASSERT_TRUE(WriteBoard(&board, records, "stray"));
-    std::string before = ReadFileBytes(board.Path);
-    file = FileOpen(board.Path.c_str(), OpenReadWrite);
-    EXPECT_EQ(AppendRecords(file, added, 1, 50).Outcome, AppendNotWhole);
-    FileClose(file);
-    EXPECT_EQ(ReadFileBytes(board.Path), before);
-    RemoveBoard(&board);
 }
 
 }  // namespace

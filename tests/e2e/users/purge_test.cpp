@@ -3,6 +3,9 @@
 // file holds is refused. purge asks on a terminal and refuses without one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "tests/harness/pty_runner.h"
@@ -54,6 +57,32 @@ TEST(Unpurge, GivesBackThePurgedRecords) {
     kept.push_back(Cleared(board[1]));
     kept.push_back(Cleared(board[4]));
     EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == FileImage(kept));
+}
+
+// A board holding the end of the file locked keeps unpurge out; once the
+// lock is gone the record goes in.
+TEST(Unpurge, KeepsOutOfALockedEnd) {
+    UsersScratch scratch;
+    std::vector<UserRecord> board = Board();
+    WriteBytes(scratch.Path("user.bbs"), FileImage({board[0]}));
+    WriteBytes(scratch.Path("user.old"), FileImage({Cleared(board[1])}));
+    int held = open(scratch.Path("user.bbs").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = RecordSize;
+    lock.l_len = 0;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    auto before = FolderImage(scratch.Dir);
+    UsersRun locked = RunUsers({"unpurge", "--record", "1"}, scratch.Dir);
+    EXPECT_EQ(locked.Code, 1);
+    EXPECT_NE(locked.Err.find("locked by another"), std::string::npos) << locked.Err;
+    EXPECT_EQ(FolderImage(scratch.Dir), before);
+    close(held);
+    UsersRun free = RunUsers({"unpurge", "--record", "1"}, scratch.Dir);
+    EXPECT_EQ(free.Code, 0) << free.Err;
+    EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == FileImage({board[0], Cleared(board[1])}));
 }
 
 TEST(Purge, AsksOnTheTerminal) {
