@@ -245,6 +245,8 @@ bool ReadCsv(Import* in, int file) {
         Report(in, true, 1, "", "no header row");
         return false;
     }
+    // A spreadsheet may put a byte order mark before the first name.
+    if (row[0].compare(0, 3, "\xEF\xBB\xBF") == 0) row[0].erase(0, 3);
     CsvColumns columns;
     std::vector<bool> known(row.size(), false);
     for (size_t i = 0; i < ExportFieldCount; ++i) {
@@ -411,7 +413,8 @@ bool ReadJson(Import* in, int file) {
                 Report(in, true, 0, "Trailing", "malformed hex of the trailing bytes");
         }
         if (depth == 2 && topKey == "Records" &&
-            (event == Json::parse_event_t::object_end || event == Json::parse_event_t::value)) {
+            (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end ||
+             event == Json::parse_event_t::value)) {
             JsonRecord(in, parsed);
             return false;
         }

@@ -146,3 +146,18 @@ TEST(Import, RefusesATargetThatExists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A spreadsheet that saves UTF-8 puts a byte order mark first; the file
+// still comes back as it was.
+TEST(Import, TakesTheByteOrderMarkOfASpreadsheet) {
+    Fixture f;
+    WriteBytes(f.Scratch.Path("saved.csv"), "\xEF\xBB\xBF" + Csv(f.Rows));
+    UsersRun run = RunUsers({"import", "--from", "saved.csv", "-f", "new.bbs"}, f.Scratch.Dir);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_TRUE(ReadFileBytes(f.Scratch.Path("new.bbs")) == FileImage(Board()));
+}
+
+}  // namespace
