@@ -102,15 +102,15 @@ void EndEditor(int code, bool save) {
     ProcessExit(code);
 }
 
-void DispatchCommand(unsigned char key) {
+void DispatchCommand(int key) {
     bool quitArmed = QuitWithoutSaving;
     QuitWithoutSaving = false;
-    key = LowerAscii(key);
+    if (key < 256) key = LowerAscii((unsigned char)key);  // named keys lie above
     switch (key) {
-    case '.': case '>': case '+': case '=': NextCommand(); break;
-    case ',': case '<': case '-': case '_': PreviousCommand(); break;
-    case 'b': BeginningCommand(); break;
-    case 'z': EndCommand(); break;
+    case '.': case '>': case '+': case '=': case KeyDown: case KeyPageDown: NextCommand(); break;
+    case ',': case '<': case '-': case '_': case KeyUp: case KeyPageUp: PreviousCommand(); break;
+    case 'b': case KeyHome: BeginningCommand(); break;
+    case 'z': case KeyEnd: EndCommand(); break;
     case 'a': PickCommand(); break;
     case 'e': EnterNewCommand(); break;
     case 'q': QuitCommand(quitArmed); break;

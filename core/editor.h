@@ -41,7 +41,13 @@ bool RunOneCommand();
 // does.
 [[noreturn]] void CommandLoop();
 
-void DispatchCommand(unsigned char key);
+// Runs the command for a key code of GetKey's.
+void DispatchCommand(int key);
+
+// The whole screen again as it stood: form, status line; the command loop
+// then shows the record and the prompt. For Ctrl-L, a window change and a
+// continue after a stop.
+void RedrawScreen();
 
 // Forgets what one run of the editor left in the commands' own state.
 void ResetCommands();

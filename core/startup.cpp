@@ -26,6 +26,8 @@ std::string UserFilePath;
 
 namespace {
 
+const int FormRows = 24, FormColumns = 80;
+
 const char* const Banner = "Zarn's Sysop Utility 10 July 84";
 
 const char* const Usage =
@@ -48,11 +50,11 @@ const int IdleLookMillis = 1000;
 
 // The next key, with a look at the file about once a second while none
 // comes and the record on the form holds no unsaved change.
-unsigned char NextCommandKey() {
+int NextCommandKey() {
     IdleWatch watch;
     StartIdleWatch(&watch);
     while (!RecordDirty && RecordInFile && !WaitForKey(IdleLookMillis)) RefreshIfChanged(&watch);
-    return GetKey();
+    return GetCommandKey();
 }
 
 }  // namespace
@@ -102,16 +104,27 @@ bool StartEditor(const std::string& userPath, const std::vector<std::string>& he
     return true;
 }
 
+void RedrawScreen() {
+    ClearScreen();
+    DrawForm();
+    ShowLastStatus();
+}
+
 bool RunOneCommand() {
     ShowRecord();
     MoveCursor(0, 0);
     PutString("Command: ");
     EraseToEndOfLine();
-    unsigned char key;
+    int key;
     do {
         key = NextCommandKey();
     } while (!InputEnded && (key == 13 || key == ' '));
     if (InputEnded) return false;
+    // Not a command: a second Q after a failed save stays armed.
+    if (key == KeyCtrlL || key == KeyRedraw) {
+        RedrawScreen();
+        return true;
+    }
     DispatchCommand(key);
     return !InputEnded;
 }
@@ -129,6 +142,15 @@ int SysopMain(int argc, char** argv) {
     if (line.ShowHelp || line.ShowVersion) {
         std::fputs(line.ShowHelp ? Usage : "sysop " SYSOP_VERSION "\n", stdout);
         return 0;
+    }
+    // A form that does not fit would be drawn garbled; say so before the
+    // screen is touched. A terminal that gives no size is taken at its word.
+    unsigned rows = 0, columns = 0;
+    if (ConsoleSize(&rows, &columns) && rows > 0 && columns > 0 &&
+        (columns < unsigned(FormColumns) || rows < unsigned(FormRows))) {
+        std::fprintf(stderr, "sysop: the terminal is %ux%u; the form needs %dx%d\n", columns,
+                     rows, FormColumns, FormRows);
+        return 2;
     }
     ConsoleStart();
     if (!StartEditor(line.Path, HelpFileCandidates(RunningProgramPath()))) ProcessExit(1);

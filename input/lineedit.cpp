@@ -10,17 +10,13 @@ const unsigned char Bell = 7;
 void Echo(char c, bool masked) { PutChar(masked ? '*' : (unsigned char)c); }
 
 // Erases the last character of the line, echoed at column. After an echo in
-// the last column the terminal holds the cursor there with the wrap pending,
-// so a backspace would land one column short and blank the wrong character,
-// and an erase alone would leave the wrap pending for the next echo. So the
-// cursor steps back, the character before is echoed again, which leaves the
-// cursor in the last column with no wrap pending, and that column is erased.
-void EraseOne(const char* buffer, int16_t position, int column, bool masked) {
+// the last column the terminal holds the cursor there with a wrap pending,
+// and terminals differ on where a backspace then lands (xterm one column
+// back, tmux in the last column), so that column is erased by its address,
+// which also cancels the pending wrap everywhere.
+void EraseOne(int column) {
     if (column >= TerminalGeometry.Columns - 1) {
-        if (position > 0) {
-            PutChar(8);
-            Echo(buffer[position - 1], masked);
-        }
+        MoveCursor(LineRow, column);
         EraseToEndOfLine();
         return;
     }
@@ -37,7 +33,7 @@ int16_t EditLine(char* buffer, bool masked, int startColumn) {
     int limit = room < LineLimit ? (room < 0 ? 0 : room) : LineLimit;
     int16_t position = 0;
     for (;;) {
-        unsigned char key = GetKey();
+        int key = GetKey();
         if (InputEnded) break;
         switch (key) {
         case 13:
@@ -50,7 +46,7 @@ int16_t EditLine(char* buffer, bool masked, int startColumn) {
         case 19:
             if (position > 0) {
                 --position;
-                EraseOne(buffer, position, startColumn + position, masked);
+                EraseOne(startColumn + position);
             }
             break;
         case 24:
@@ -59,7 +55,7 @@ int16_t EditLine(char* buffer, bool masked, int startColumn) {
         case 3:
             while (position > 0) {
                 --position;
-                EraseOne(buffer, position, startColumn + position, masked);
+                EraseOne(startColumn + position);
             }
             break;
         case 4:

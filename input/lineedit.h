@@ -7,13 +7,15 @@
 #include <cstdint>
 
 const int LineLimit = 80;
+const int LineRow = 0;  // the prompt row, where every answer is typed
 
 // Edits buffer (at least 81 bytes, holding the template) until Enter, line
-// feed or Esc, echoing from screen column startColumn; with masked set each
-// echoed character shows as an asterisk. No echo passes the last column: a
-// character that would rings the bell. Returns the length of the line, which
-// ends the buffer's text. Returns early, keeping what was typed, when the
-// input ends.
+// feed or Esc, echoing on LineRow from screen column startColumn; with masked
+// set each echoed character shows as an asterisk. No echo passes the last
+// column: a character that would rings the bell, and so does any key that is
+// no character or editing key (a cursor, function or Alt key). Returns the
+// length of the line, which ends the buffer's text. Returns early, keeping
+// what was typed, when the input ends.
 int16_t EditLine(char* buffer, bool masked, int startColumn);
 
 #endif

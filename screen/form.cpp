@@ -17,6 +17,8 @@ const char* const SummaryLines[] = {
     "E ... Enter New     Q ... Quit        ? ... Help",
 };
 
+char LastStatus[256] = "";  // the status line's message, for a redraw
+
 const uint64_t ProgressIntervalMillis = 33;
 uint64_t LastProgressMillis = 0;
 bool ProgressShown = false;        // this walk has drawn a message
@@ -90,6 +92,10 @@ void DrawForm() {
 }
 
 void ShowStatus(const char* text) {
+    if (text != LastStatus) {
+        std::strncpy(LastStatus, text, sizeof LastStatus - 1);
+        LastStatus[sizeof LastStatus - 1] = 0;
+    }
     MoveCursor(1, 10);
     PutChar(' ');
     PutString(text);
@@ -99,6 +105,8 @@ void ShowStatus(const char* text) {
     int column = 12 + int(std::strlen(text));
     for (; column < TerminalGeometry.Columns - 1; ++column) PutChar(TerminalGeometry.Horizontal);
 }
+
+void ShowLastStatus() { ShowStatus(LastStatus); }
 
 void ResetProgress() {
     ProgressShown = false;

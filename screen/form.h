@@ -10,6 +10,9 @@ void DrawBox(int top, int bottom);
 // One message on the status line, replacing the last.
 void ShowStatus(const char* text);
 
+// The last message again, as after a redraw of the form.
+void ShowLastStatus();
+
 // A walk's progress message: drawn at most about thirty times a second so a
 // long walk does not flood the terminal. ProgressDue reads the clock once
 // and says whether this is such a moment (the walk also looks at the

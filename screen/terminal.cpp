@@ -1,6 +1,7 @@
 // Terminal control over the console bytes. Escape sequences from the
-// keyboard are read whole and handed on as one code 0, the way function and
-// cursor keys reached the editor's original console; a lone Esc is still Esc.
+// keyboard are read whole: the navigation keys come out as named codes and
+// every other sequence, an Alt key among them, as one code 0 that no command
+// answers to. A lone Esc, with nothing behind it at once, is still Esc.
 #include "screen/terminal.h"
 
 #include <cstdarg>
@@ -17,47 +18,123 @@ namespace {
 // How long the rest of an escape sequence may take to arrive.
 const int EscapeSequenceMillis = 50;
 
-int PendingKey = -1;  // a byte read ahead while telling Esc from a sequence
+int PendingKey = -1;     // a byte read ahead that turned out not to belong to a sequence
+bool RedrawDue = false;  // a window change or continue not yet handed to the command prompt
 
 void Send(const char* bytes, size_t count) { ConsoleWrite(bytes, count); }
 
-int NextByte(int waitMillis) {
+// The next byte, or ConsoleNoByte / ConsoleClosed. A redraw request is
+// noted for the command prompt; with wakeForRedraw the wait then ends as if
+// nothing came, so the prompt can act on it; otherwise it carries on.
+int NextByte(int waitMillis, bool wakeForRedraw = false) {
     if (PendingKey >= 0) {
         int c = PendingKey;
         PendingKey = -1;
         return c;
     }
     ConsoleFlush();
-    int c = ConsoleRead(waitMillis);
-    if (c == ConsoleClosed) InputEnded = true;
-    return c;
+    for (;;) {
+        int c = ConsoleRead(waitMillis);
+        if (c == ConsoleClosed) InputEnded = true;
+        if (c != ConsoleRedraw) return c;
+        RedrawDue = true;
+        if (wakeForRedraw) return ConsoleNoByte;
+    }
 }
 
-// Reads the rest of an escape sequence after its ESC. Returns KeyEscape for
-// a lone Esc, 0 for a whole sequence.
-int ReadEscapeSequence() {
-    int c = NextByte(EscapeSequenceMillis);
-    if (c < 0) return KeyEscape;
-    if (c != '[' && c != 'O') {
-        PendingKey = c;  // Esc followed by an ordinary key: two keys
-        return KeyEscape;
+int CsiKey(const char* parameters, int final) {
+    bool none = parameters[0] == 0;
+    switch (final) {
+    case 'A': return none ? KeyUp : 0;
+    case 'B': return none ? KeyDown : 0;
+    case 'H': return none ? KeyHome : 0;
+    case 'F': return none ? KeyEnd : 0;
+    case '~':
+        if (!std::strcmp(parameters, "1") || !std::strcmp(parameters, "7")) return KeyHome;
+        if (!std::strcmp(parameters, "4") || !std::strcmp(parameters, "8")) return KeyEnd;
+        if (!std::strcmp(parameters, "5")) return KeyPageUp;
+        if (!std::strcmp(parameters, "6")) return KeyPageDown;
+        return 0;
+    default: return 0;
     }
-    // CSI or SS3: parameter and intermediate bytes, then one final byte.
+}
+
+int Ss3Key(int final) {
+    switch (final) {
+    case 'A': return KeyUp;
+    case 'B': return KeyDown;
+    case 'H': return KeyHome;
+    case 'F': return KeyEnd;
+    default: return 0;
+    }
+}
+
+// A CSI sequence after its ESC [: parameter and intermediate bytes, then
+// one final byte. A byte that cannot belong to it ends it and is kept.
+int ReadCsi() {
+    char parameters[8];
+    size_t count = 0;
+    bool tooLong = false;
     for (;;) {
         int d = NextByte(EscapeSequenceMillis);
         if (d < 0) return 0;
-        if (c == 'O' || (d >= 0x40 && d <= 0x7E)) return 0;
-        if (d < 0x20 || d > 0x3F) {  // not part of a sequence after all
+        if (d >= 0x40 && d <= 0x7E) {
+            parameters[count] = 0;
+            return tooLong ? 0 : CsiKey(parameters, d);
+        }
+        if (d < 0x20 || d > 0x3F) {
             PendingKey = d;
             return 0;
         }
+        if (count + 1 < sizeof parameters)
+            parameters[count++] = char(d);
+        else
+            tooLong = true;
     }
 }
 
-unsigned char DecodeKey(int c) {
+// Reads what follows an ESC. Only a pause right after it makes it a lone
+// Esc: a terminal sends an Alt key as ESC and the key in one write, and
+// taking them as Esc and a command key would end an answer and then run
+// the command.
+int ReadEscapeSequence() {
+    int c = NextByte(EscapeSequenceMillis);
+    if (c < 0) return KeyEscape;
+    if (c == '[') return ReadCsi();
+    if (c == 'O') {
+        int d = NextByte(EscapeSequenceMillis);
+        return d < 0 ? 0 : Ss3Key(d);
+    }
+    if (c == KeyEscape) {
+        // Alt-Esc, or Alt with a cursor key: one key all the same.
+        int d = NextByte(EscapeSequenceMillis);
+        if (d == '[') {
+            ReadCsi();
+        } else if (d == 'O') {
+            NextByte(EscapeSequenceMillis);
+        } else if (d >= 0) {
+            PendingKey = d;
+        }
+    }
+    return 0;
+}
+
+int DecodeKey(int c) {
     if (c < 0) return 0;
-    if (c == KeyEscape) return (unsigned char)ReadEscapeSequence();
-    return (unsigned char)c;
+    if (c == KeyEscape) return ReadEscapeSequence();
+    return c;
+}
+
+int ReadKey(bool takeRedraw) {
+    for (;;) {
+        if (InputEnded) return 0;
+        if (takeRedraw && RedrawDue) {
+            RedrawDue = false;
+            return KeyRedraw;
+        }
+        int c = NextByte(-1, true);
+        if (c != ConsoleNoByte) return DecodeKey(c);
+    }
 }
 
 }  // namespace
@@ -79,6 +156,11 @@ void MoveCursor(int row, int column) {
 }
 
 void EraseToEndOfLine() { Send("\033[0K", 4); }
+
+void ClearScreen() {
+    MoveCursor(0, 0);
+    Send("\033[2J", 4);
+}
 
 void PutChar(unsigned char c) { Send((const char*)&c, 1); }
 
@@ -107,27 +189,21 @@ void FormatString(char* dest, size_t size, const char* format, ...) {
     if (n < 0 && size > 0) dest[0] = 0;
 }
 
-unsigned char GetKey() {
-    if (InputEnded) return 0;
-    int c;
-    do {
-        c = NextByte(-1);
-    } while (c == ConsoleNoByte);
-    return DecodeKey(c);
-}
+int GetKey() { return ReadKey(false); }
+
+int GetCommandKey() { return ReadKey(true); }
 
 bool WaitForKey(int millis) {
-    if (InputEnded || PendingKey >= 0) return true;
-    int c = NextByte(millis);
-    if (c == ConsoleNoByte) return false;
+    if (InputEnded || PendingKey >= 0 || RedrawDue) return true;
+    int c = NextByte(millis, true);
+    if (c == ConsoleNoByte) return RedrawDue;
     if (c >= 0) PendingKey = c;  // GetKey decodes it as it would have
     return true;
 }
 
-unsigned char PollKey() {
+int PollKey() {
     if (InputEnded) return 0;
-    int c = NextByte(0);
-    return DecodeKey(c);
+    return DecodeKey(NextByte(0));
 }
 
 void FlushKeys() {

@@ -25,11 +25,28 @@ extern TerminalGeometryRecord TerminalGeometry;
 // terminate signal; the editor then ends as quit does.
 extern bool InputEnded;
 
+// Key codes. A byte typed is its own code, 0 to 255. A cursor or function
+// key, which a terminal sends as an escape sequence, and an Alt key (Esc
+// and a key sent at once) arrive as the single code 0; the navigation keys
+// below have codes of their own above 255, each with a low byte of 0 so
+// that a reader keeping only a byte sees them as any other sequence.
 const int KeyEscape = 27;
+const int KeyCtrlL = 12;
+const int KeyUp = 0x100;
+const int KeyDown = 0x200;
+const int KeyPageUp = 0x300;
+const int KeyPageDown = 0x400;
+const int KeyHome = 0x500;
+const int KeyEnd = 0x600;
+const int KeyRedraw = 0x700;  // not typed: the screen must be drawn again
 
 void InitTerminalGeometry();
 void MoveCursor(int row, int column);
 void EraseToEndOfLine();
+
+// Blanks the whole screen, whatever its size, and leaves the cursor at the
+// top left.
+void ClearScreen();
 
 // One byte, unchanged.
 void PutChar(unsigned char c);
@@ -45,18 +62,25 @@ void PrintFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)
 void FormatString(char* dest, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Waits for a key and returns its code. A cursor or function key, which a
-// terminal sends as an escape sequence, arrives as the single code 0. After
-// the input has ended it returns 0 at once and InputEnded is set.
-unsigned char GetKey();
+// Waits for a key and returns its code. A lone Esc is told from the start of
+// a sequence by a pause of about 50 ms after it. After the input has ended
+// it returns 0 at once and InputEnded is set. A window change or a continue
+// after a stop met while waiting is kept for GetCommandKey.
+int GetKey();
+
+// GetKey for the command prompt: KeyRedraw, without waiting, once a window
+// change or a continue has come since the last KeyRedraw.
+int GetCommandKey();
 
 // Waits up to millis for a key without taking it. True when one is
-// waiting (GetKey then returns it at once) or the input has ended; false
-// when none came in time.
+// waiting (GetKey then returns it at once), a redraw is due (GetCommandKey
+// then returns KeyRedraw) or the input has ended; false when none came in
+// time.
 bool WaitForKey(int millis);
 
-// The waiting key, or 0 when none is waiting; never waits.
-unsigned char PollKey();
+// The waiting key, or 0 when none is waiting; looks at the keyboard once
+// and never waits, but for the rest of an escape sequence.
+int PollKey();
 
 // Throws away every key already typed.
 void FlushKeys();

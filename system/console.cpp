@@ -1,5 +1,7 @@
-// The real console: standard input and output in raw mode. Signals only note
-// themselves in a flag and a self-pipe; the reading loop acts on them.
+// The real console: standard input and output in raw mode. Signals note
+// themselves in a flag and a self-pipe and the reading loop acts on them;
+// only a stop and a continue change the terminal's modes in the handler,
+// since the stop must leave the terminal cooked before the process halts.
 #include "system/console.h"
 
 #include <cerrno>
@@ -8,7 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,17 +25,13 @@ void Catch(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &sa, nullptr);
 }
 
-struct termios SavedModes;                 // modes found at start-up
-volatile sig_atomic_t ModesSaved = 0;      // SavedModes holds something to restore
-volatile sig_atomic_t StopRequested = 0;   // a hang-up or terminate signal came
-int WakePipe[2] = {-1, -1};                // written by the stop handler to end a wait
-bool InputEnded = false;                   // end of file or a dead line was seen
-
-// With input signalled by SIGIO, a poll while nothing has arrived costs no
-// system call: a walk polls once per record, tens of thousands of times.
-volatile sig_atomic_t AsyncInput = 0;      // standard input raises SIGIO
-volatile sig_atomic_t InputMayWait = 1;    // input may have arrived since the last look
-int SavedInputFlags = 0;                   // file status flags found at start-up
+struct termios SavedModes;                  // modes found at start-up
+struct termios RawModes;                    // the editor's own modes
+volatile sig_atomic_t ModesSaved = 0;       // SavedModes holds something to restore
+volatile sig_atomic_t StopRequested = 0;    // a signal that ends the editor came
+volatile sig_atomic_t RedrawRequested = 0;  // the window changed or we were continued
+int WakePipe[2] = {-1, -1};                 // written by the handlers to end a wait
+bool InputGone = false;                     // end of file or a dead line was seen
 
 char OutBuffer[65536];
 size_t OutFill = 0;
@@ -41,39 +39,55 @@ size_t OutFill = 0;
 unsigned char InBuffer[256];
 size_t InPos = 0, InFill = 0;
 
-void RestoreModes() {
-    if (ModesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
-    // The input's flags are shared with the shell that started us.
-    if (AsyncInput) fcntl(STDIN_FILENO, F_SETFL, SavedInputFlags);
-    AsyncInput = 0;
+void Wake() {
+    if (WakePipe[1] < 0) return;
+    char c = 1;
+    ssize_t ignored = write(WakePipe[1], &c, 1);  // a full pipe already wakes
+    (void)ignored;
 }
 
-void OnInput(int) { InputMayWait = 1; }
+void DrainWakePipe() {
+    char bytes[64];
+    while (read(WakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
 
-// Asks for SIGIO on input from a terminal, pipe or socket; a regular file
-// or a device that never signals is polled every time instead.
-void StartAsyncInput() {
-    struct stat st;
-    if (fstat(STDIN_FILENO, &st) != 0) return;
-    if (!isatty(STDIN_FILENO) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return;
-    int flags = fcntl(STDIN_FILENO, F_GETFL);
-    if (flags < 0) return;
-    SavedInputFlags = flags;
-    Catch(SIGIO, OnInput, SA_RESTART);
-    if (fcntl(STDIN_FILENO, F_SETOWN, getpid()) != 0) return;
-    if (fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) != 0) return;
-    AsyncInput = 1;
+void RestoreModes() {
+    if (ModesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
 }
 
 void OnStop(int) {
     int saved = errno;
     StopRequested = 1;
-    if (WakePipe[1] >= 0) {
-        char c = 1;
-        ssize_t ignored = write(WakePipe[1], &c, 1);
-        (void)ignored;
-    }
+    Wake();
     errno = saved;
+}
+
+void OnWindowChange(int) {
+    int saved = errno;
+    RedrawRequested = 1;
+    Wake();
+    errno = saved;
+}
+
+// Also after a stop the terminal gives no notice of (SIGSTOP): the modes
+// are set again whatever the shell left.
+void OnContinue(int) {
+    int saved = errno;
+    if (ModesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &RawModes);
+    RedrawRequested = 1;
+    Wake();
+    errno = saved;
+}
+
+// The terminal goes back to the shell cooked, then we stop. SIGSTOP rather
+// than SIGTSTP: the kernel drops a terminal stop sent to a process group
+// without a job-control shell, which would leave us running cooked.
+void OnTerminalStop(int) {
+    int saved = errno;
+    RestoreModes();
+    kill(getpid(), SIGSTOP);
+    errno = saved;  // OnContinue has run by now
 }
 
 // A crash still gives the terminal back, then takes its usual course.
@@ -95,38 +109,61 @@ void WriteAll(const char* bytes, size_t count) {
 
 }  // namespace
 
+bool ConsoleSize(unsigned* rows, unsigned* columns) {
+    struct winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
+    *rows = size.ws_row;
+    *columns = size.ws_col;
+    return true;
+}
+
 void ConsoleStart() {
     if (pipe(WakePipe) == 0) {
-        fcntl(WakePipe[0], F_SETFD, FD_CLOEXEC);
-        fcntl(WakePipe[1], F_SETFD, FD_CLOEXEC);
-        fcntl(WakePipe[1], F_SETFL, O_NONBLOCK);
+        for (int fd : WakePipe) {
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+            fcntl(fd, F_SETFL, O_NONBLOCK);
+        }
     }
     // Writes to a hung-up line or a full disk must fail, not kill us.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    const int stops[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+    // Every other signal that would end us ends the editor as quit does.
+    const int stops[] = {SIGHUP,  SIGTERM, SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                         SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO,
+#ifdef SIGPWR
+                         SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                         SIGSTKFLT,
+#endif
+    };
     for (int sig : stops) Catch(sig, OnStop, 0);  // no SA_RESTART: a wait must wake
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig, OnStop, 0);
     const int crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
     for (int sig : crashes) Catch(sig, OnCrash, SA_RESETHAND);
+    Catch(SIGWINCH, OnWindowChange, SA_RESTART);
+    Catch(SIGCONT, OnContinue, SA_RESTART);
+    Catch(SIGTSTP, OnTerminalStop, SA_RESTART);
 
     std::atexit(ConsoleRestore);
-    StartAsyncInput();
     if (!isatty(STDIN_FILENO)) return;  // a script or a pipe: leave its modes alone
     if (tcgetattr(STDIN_FILENO, &SavedModes) != 0) return;
+    RawModes = SavedModes;
+    RawModes.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
+    RawModes.c_oflag &= ~tcflag_t(OPOST);
+    RawModes.c_cflag |= CS8;
+    RawModes.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
+    RawModes.c_cc[VMIN] = 1;
+    RawModes.c_cc[VTIME] = 0;
     ModesSaved = 1;
-    struct termios raw = SavedModes;
-    raw.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
-    raw.c_oflag &= ~tcflag_t(OPOST);
-    raw.c_cflag |= CS8;
-    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);  // keeps keys typed ahead
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &RawModes);  // keeps keys typed ahead
 }
 
 void ConsoleRestore() {
-    RestoreModes();
+    // Cleared first, so a continue that comes now leaves the modes alone.
+    if (!ModesSaved) return;
     ModesSaved = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
 }
 
 void ConsoleWrite(const char* bytes, size_t count) {
@@ -149,31 +186,31 @@ void ConsoleFlush() {
 int ConsoleRead(int waitMillis) {
     if (InPos < InFill) return InBuffer[InPos++];
     for (;;) {
-        if (StopRequested || InputEnded) return ConsoleClosed;
-        if (waitMillis == 0 && AsyncInput && !InputMayWait) return ConsoleNoByte;
-        // Cleared before looking, so input that comes after the look
-        // raises it again.
-        InputMayWait = 0;
+        if (StopRequested || InputGone) return ConsoleClosed;
+        if (RedrawRequested) {
+            RedrawRequested = 0;
+            return ConsoleRedraw;
+        }
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
         int n = poll(fds, WakePipe[0] >= 0 ? 2 : 1, waitMillis < 0 ? -1 : waitMillis);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            InputEnded = true;
+            InputGone = true;
             continue;
         }
         if (n == 0) return ConsoleNoByte;
+        if (fds[1].revents & POLLIN) DrainWakePipe();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
             ssize_t got = read(STDIN_FILENO, InBuffer, sizeof InBuffer);
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (got <= 0) {
-                InputEnded = true;
+                InputGone = true;
                 continue;
             }
             InPos = 1;
             InFill = size_t(got);
-            InputMayWait = 1;  // the read may have left more behind
             return InBuffer[0];
         }
-        // Only the wake pipe spoke: the loop top sees StopRequested.
+        // Only the wake pipe spoke: the loop top sees why.
     }
 }

@@ -4,6 +4,7 @@
 #define SYSOP_TESTS_E2E_EDITOR_SESSION_H
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +22,26 @@ inline bool StartOn(PtySession* s, const std::string& dir,
 inline void Keys(PtySession* s, const std::string& keys) {
     ASSERT_TRUE(PtyType(s, keys));
     ASSERT_TRUE(PtySettle(s, 100));
+}
+
+// The editor's keyboard modes: no echo, no line editing, no signal keys.
+inline void ExpectRawModes(const PtySession& s) {
+    struct termios modes;
+    ASSERT_TRUE(s.masterFd >= 0 && tcgetattr(s.masterFd, &modes) == 0);
+    EXPECT_EQ(modes.c_lflag & ECHO, 0u);
+    EXPECT_EQ(modes.c_lflag & ICANON, 0u);
+    EXPECT_EQ(modes.c_lflag & ISIG, 0u);
+}
+
+// The modes a fresh terminal starts with, which must be back after the run.
+inline void ExpectCookedModes(const PtySession& s) {
+    struct termios modes;
+    ASSERT_TRUE(s.masterFd >= 0 && tcgetattr(s.masterFd, &modes) == 0);
+    EXPECT_NE(modes.c_lflag & ECHO, 0u);
+    EXPECT_NE(modes.c_lflag & ICANON, 0u);
+    EXPECT_NE(modes.c_lflag & ISIG, 0u);
+    EXPECT_NE(modes.c_iflag & ICRNL, 0u);
+    EXPECT_NE(modes.c_oflag & OPOST, 0u);
 }
 
 #endif

@@ -1,7 +1,7 @@
 // Every way the built sysop can end gives the terminal back its modes; a
-// hang-up or a stop signal in the middle of an edit keeps the change; the
-// signal keys typed are plain keys; and input from a pipe or /dev/null runs
-// the editor to a clean end.
+// hang-up or any signal that would end it, in the middle of an edit, keeps
+// the change; the signal keys typed are plain keys; and input from a pipe or
+// /dev/null runs the editor to a clean end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -47,30 +47,6 @@ std::string City(const UserRecord& r) {
 void NoCoreFiles() {
     struct rlimit none = {0, 0};
     setrlimit(RLIMIT_CORE, &none);
-}
-
-bool ReadModes(const PtySession& s, struct termios* modes) {
-    return s.masterFd >= 0 && tcgetattr(s.masterFd, modes) == 0;
-}
-
-// The editor's keyboard modes: no echo, no line editing, no signal keys.
-void ExpectRawModes(const PtySession& s) {
-    struct termios modes;
-    ASSERT_TRUE(ReadModes(s, &modes));
-    EXPECT_EQ(modes.c_lflag & ECHO, 0u);
-    EXPECT_EQ(modes.c_lflag & ICANON, 0u);
-    EXPECT_EQ(modes.c_lflag & ISIG, 0u);
-}
-
-// The modes a fresh terminal starts with, which must be back after the run.
-void ExpectCookedModes(const PtySession& s) {
-    struct termios modes;
-    ASSERT_TRUE(ReadModes(s, &modes));
-    EXPECT_NE(modes.c_lflag & ECHO, 0u);
-    EXPECT_NE(modes.c_lflag & ICANON, 0u);
-    EXPECT_NE(modes.c_lflag & ISIG, 0u);
-    EXPECT_NE(modes.c_iflag & ICRNL, 0u);
-    EXPECT_NE(modes.c_oflag & OPOST, 0u);
 }
 
 struct WayOut {
@@ -143,6 +119,20 @@ TEST(Signals, StopInTheMiddleOfAnEditKeepsTheChange) {
         {"terminate signal", false, SIGTERM},
         {"interrupt signal", false, SIGINT},
         {"quit signal", false, SIGQUIT},
+        // Every other signal whose default would end the editor.
+        {"user signal 1", false, SIGUSR1},
+        {"user signal 2", false, SIGUSR2},
+        {"alarm", false, SIGALRM},
+        {"CPU time limit", false, SIGXCPU},
+        {"virtual timer", false, SIGVTALRM},
+        {"profiling timer", false, SIGPROF},
+        {"power failure", false, SIGPWR},
+        {"bad system call", false, SIGSYS},
+        {"trap", false, SIGTRAP},
+        {"stack fault", false, SIGSTKFLT},
+        {"input possible", false, SIGIO},
+        {"first real-time signal", false, SIGRTMIN},
+        {"last real-time signal", false, SIGRTMAX},
     };
     for (const Interruption& c : cases) {
         SCOPED_TRACE(c.name);

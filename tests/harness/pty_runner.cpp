@@ -113,11 +113,12 @@ int DecodeStatus(int status) {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void BecomeProgram(const char* slaveName, const char* workDir, char* const* argv,
-                                char* const* envp, int errorFd) {
+// A slaveFd of -1 opens the terminal anew.
+[[noreturn]] void BecomeProgram(const char* slaveName, int slaveFd, const char* workDir,
+                                char* const* argv, char* const* envp, int errorFd) {
     int err = 0;
     if (setsid() < 0) err = errno;
-    int slave = err ? -1 : open(slaveName, O_RDWR);
+    int slave = err ? -1 : slaveFd >= 0 ? slaveFd : open(slaveName, O_RDWR);
     if (!err && slave < 0) err = errno;
     if (!err && ioctl(slave, TIOCSCTTY, 0) < 0) err = errno;
     if (!err && (dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0)) err = errno;
@@ -173,8 +174,9 @@ bool PtyStart(PtySession* session, const std::string& exePath, const std::vector
     if (master < 0) return false;
     char slaveName[128];
     struct winsize size = {};
-    size.ws_row = kScreenRows;
-    size.ws_col = kScreenCols;
+    size.ws_row = static_cast<unsigned short>(session->windowRows >= 0 ? session->windowRows : kScreenRows);
+    size.ws_col =
+        static_cast<unsigned short>(session->windowColumns >= 0 ? session->windowColumns : kScreenCols);
     int errorPipe[2] = {-1, -1};
     if (fcntl(master, F_SETFD, FD_CLOEXEC) < 0 || grantpt(master) < 0 || unlockpt(master) < 0 ||
         ptsname_r(master, slaveName, sizeof slaveName) != 0 ||
@@ -183,8 +185,12 @@ bool PtyStart(PtySession* session, const std::string& exePath, const std::vector
         return false;
     }
 
-    pid_t pid = fork();
+    int kept = session->keepTerminal ? open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    // Read before the program can change them.
+    session->terminalFlagsAtStart = kept >= 0 ? fcntl(kept, F_GETFL) : -1;
+    pid_t pid = session->keepTerminal && kept < 0 ? -1 : fork();
     if (pid < 0) {
+        if (kept >= 0) close(kept);
         close(master);
         close(errorPipe[0]);
         close(errorPipe[1]);
@@ -193,8 +199,9 @@ bool PtyStart(PtySession* session, const std::string& exePath, const std::vector
     if (pid == 0) {
         close(master);
         close(errorPipe[0]);
-        BecomeProgram(slaveName, workDir.c_str(), argv.data(), envp.data(), errorPipe[1]);
+        BecomeProgram(slaveName, kept, workDir.c_str(), argv.data(), envp.data(), errorPipe[1]);
     }
+    session->terminalFd = kept;
 
     close(errorPipe[1]);
     session->pid = pid;
@@ -282,4 +289,6 @@ void PtyHangUp(PtySession* session) {
 void PtyStop(PtySession* session) {
     KillAndReap(session);
     PtyHangUp(session);
+    if (session->terminalFd >= 0) close(session->terminalFd);
+    session->terminalFd = -1;
 }

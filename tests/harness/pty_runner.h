@@ -24,6 +24,17 @@ struct PtySession {
     bool slaveClosed = false;  // every holder of the terminal's far end has gone
     TermScreen* screen = nullptr;
     std::string output;  // every byte the program wrote, in order
+    // Set before PtyStart to keep, as a shell does, a descriptor of the very
+    // open terminal the program gets as its standard input, output and error
+    // (the same open file description, so the same file status flags). It
+    // then stays open after the program ends, and slaveClosed stays false.
+    // Set before PtyStart for a terminal that reports another size than the
+    // screen model's 24 x 80 (0 for a terminal that reports none).
+    int windowRows = -1;
+    int windowColumns = -1;
+    bool keepTerminal = false;
+    int terminalFd = -1;
+    int terminalFlagsAtStart = -1;  // its F_GETFL before the program started
 
     PtySession() = default;
     PtySession(const PtySession&) = delete;

@@ -6,10 +6,10 @@
 #include <string>
 
 // The first byte of out that a terminal would take as a control of its
-// own: a byte below 32 or 127 that is not part of the editor's cursor and
-// erase sequences, nor CR, LF, BS or BEL, nor one of typedKeys (the help
-// prompt echoes its key as typed; a cursor key echoes as 0). Described
-// with its offset and surroundings, or "" when there is none.
+// own: a byte below 32 or 127 that is not part of the editor's cursor,
+// erase and clear sequences, nor CR, LF, BS or BEL, nor one of typedKeys
+// (the help prompt echoes its key as typed; a cursor key echoes as 0).
+// Described with its offset and surroundings, or "" when there is none.
 std::string StrayControlByte(const std::string& out, const std::string& typedKeys = "");
 
 #endif

@@ -12,6 +12,7 @@ namespace {
 // Keys of a later ScriptKeys call are typed only once the editor waits for
 // a key: a poll or a short wait meets this marker as "nothing typed".
 const int Barrier = 0x100;
+const int Redraw = 0x101;  // a window change reported here
 
 std::deque<int> Keys;
 std::string Output;
@@ -46,6 +47,8 @@ void ScriptKeys(const std::string& keys) {
 
 void ScriptPause() { Keys.push_back(Barrier); }
 
+void ScriptRedraw() { Keys.push_back(Redraw); }
+
 const std::string& ConsoleOutput() { return Output; }
 
 void ClearConsoleOutput() {
@@ -65,6 +68,8 @@ void SetElapsedMillis(uint64_t now, uint64_t step) {
     Millis = now;
     MillisStep = step;
 }
+
+bool ConsoleSize(unsigned*, unsigned*) { return false; }
 
 void ConsoleStart() {}
 void ConsoleRestore() {}
@@ -96,7 +101,7 @@ int ConsoleRead(int waitMillis) {
     if (Keys.empty()) return ConsoleClosed;
     int c = Keys.front();
     Keys.pop_front();
-    return c;
+    return c == Redraw ? ConsoleRedraw : c;
 }
 
 void ReadClock(ClockReading* reading) { *reading = Clock; }

@@ -29,6 +29,10 @@ void ScriptKeys(const std::string& keys);
 // seeing the keys behind it until the editor next waits for a key.
 void ScriptPause();
 
+// A window change at this point of the keys: the console reports
+// ConsoleRedraw once there.
+void ScriptRedraw();
+
 // Every byte the editor has written so far, flushed or not.
 const std::string& ConsoleOutput();
 void ClearConsoleOutput();

@@ -253,9 +253,10 @@ TEST_F(EditorFileTest, TypeAheadLostAfterUnknownKey) {
     } cases[] = {
         {"Letter", "gn"},
         {"Digit", "5z"},
-        {"CursorKey", "\033[An"},
+        {"CursorKey", "\033[Cn"},
         {"FunctionKey", "\033OPz"},
-        {"CursorKeyThenCommands", "\033[Bz+-"},
+        {"CursorKeyThenCommands", "\033[Dz+-"},
+        {"AltKey", "\033zn"},
     };
     for (const Case& c : cases) {
         Write(Callers(2));
@@ -571,6 +572,31 @@ TEST_F(EditorFileTest, FailedSaveKeepsTheRecord) {
     EXPECT_EQ(ReadFileBytes(path), original);
 }
 
+// Ctrl-L and a window change are no commands: the status line comes back
+// as it stood and the second Q still quits.
+TEST_F(EditorFileTest, RedrawBetweenTheTwoQuitsKeepsTheSecondArmed) {
+    Write(Callers(2));
+    ScriptKeys("enbob\r");
+    ScriptKeys("q");
+    ScriptKeys("\x0c");
+    ScriptRedraw();
+    ScriptKeys("q");
+    ScriptKeys("+");
+    int code;
+    {
+        FileSizeLimit limit(2 * RecordSize);
+        ASSERT_TRUE(limit.ok);
+        code = RunEditor(path);
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(KeysLeft(), 0u) << "the second Q did not quit";
+    EXPECT_EQ(StatusMessages(ConsoleOutput()),
+              AfterBanner({"Enter New", "Saving First", "Cant save record",  // q
+                           "Cant save record", "Cant save record",           // the redraws
+                           "Saving First", "Cant save record"}));            // q tries once more
+    EXPECT_EQ(ReadFileBytes(path), original);
+}
+
 TEST_F(EditorFileTest, FailedSaveOnEveryMovingCommand) {
     struct Case {
         const char* name;
@@ -582,6 +608,7 @@ TEST_F(EditorFileTest, FailedSaveOnEveryMovingCommand) {
         {"EnterNew", "e", "Enter New"},  {"Find", "f\r", "Find Someone"},
         {"MarkOld", "o\r", "Mark Old Users as Deleted"}, {"Purge", "!", "Purge Deleted"},
         {"NextMarked", "i", "Recd #1"},
+        {"DownKey", "\033[B", "Next"},  {"HomeKey", "\033[H", "Beginning"},
     };
     for (const Case& c : cases) {
         ResetConsole();

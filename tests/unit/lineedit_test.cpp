@@ -67,8 +67,10 @@ TEST(LineEditor, KeyTable) {
         {"ByteZeroRings", "", std::string("a\0b\r", 4), 2, "ab", "a\ab"},
         {"HighBytesRing", "", "a\x80\xff\xc8" "b\r", 2, "ab", "a\a\a\ab"},
         {"OtherControlsRing", "", "\x01\x02\x05\x1a" "b\r", 1, "b", "\a\a\a\ab"},
-        // A cursor key reaches the editor as the single code 0.
-        {"CursorKeyRingsOnce", "", "ab\033[Ac\r", 3, "abc", "ab\ac"},
+        // A cursor key reaches the editor as one key, which types nothing.
+        {"CursorKeyRingsOnce", "", "ab\033[Cc\r", 3, "abc", "ab\ac"},
+        {"NavigationKeysRing", "", "a\033[A\033OB\033[6~\033[Hb\r", 2, "ab", "a\a\a\a\ab"},
+        {"AltKeyRingsOnce", "", "a\033" "d\033\rb\r", 2, "ab", "a\a\ab"},
         {"EditingAtTheEnd", "", "helo\blo\r", 5, "hello", "helo" + Erase + "lo"},
     };
     for (const Case& c : cases) {
@@ -134,6 +136,10 @@ TEST(LineEditor, ColumnLimit) {
     }
     Edited typed = Edit("", std::string(11, 'k') + "\r", false, 70);
     EXPECT_EQ(typed.echo, std::string(10, 'k') + "\a");
+    // The last column is erased by its address, whatever the terminal does
+    // with a backspace while a wrap is pending there.
+    Edited erased = Edit("", std::string(10, 'k') + "\b\b\r", false, 70);
+    EXPECT_EQ(erased.echo, std::string(10, 'k') + "\033[1;80f\033[0K" + Erase);
 }
 
 // What the operator sees on the prompt row, the last column included.

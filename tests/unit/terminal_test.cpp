@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/scripted_console.h"
 
@@ -131,24 +132,42 @@ TEST_F(Terminal, GetKeyReadsOrdinaryKeys) {
 TEST_F(Terminal, EscapeKeysAndSequences) {
     struct Case {
         const char* label;
-        std::string typed;
-        std::string keys;  // what GetKey gives, one byte a key
+        std::string typed;       // in one burst
+        std::vector<int> keys;   // what GetKey gives
     } cases[] = {
-        {"cursor up", "\x1b[Az", std::string("\0z", 2)},
-        {"function key 1", "\x1bOPz", std::string("\0z", 2)},
-        {"function key 5", "\x1b[15~z", std::string("\0z", 2)},
-        {"ctrl-right with parameters", "\x1b[1;5Cz", std::string("\0z", 2)},
-        {"two sequences in a row", "\x1b[B\x1b[Dz", std::string("\0\0z", 3)},
-        {"Esc then a letter", "\x1bqz", "\x1bqz"},
-        {"Esc then Enter", "\x1b\r", "\x1b\r"},
-        {"two Escs", "\x1b\x1bz", "\x1b\x1bz"},
-        {"sequence cut short by Enter", "\x1b[1\rz", std::string("\0\rz", 3)},
+        {"cursor up", "\x1b[Az", {KeyUp, 'z'}},
+        {"cursor down", "\x1b[Bz", {KeyDown, 'z'}},
+        {"application up", "\x1bO" "Az", {KeyUp, 'z'}},
+        {"application down", "\x1bO" "Bz", {KeyDown, 'z'}},
+        {"page up", "\x1b[5~z", {KeyPageUp, 'z'}},
+        {"page down", "\x1b[6~z", {KeyPageDown, 'z'}},
+        {"home", "\x1b[H", {KeyHome}},
+        {"end", "\x1b[F", {KeyEnd}},
+        {"application home", "\x1bOH", {KeyHome}},
+        {"application end", "\x1bOF", {KeyEnd}},
+        {"home as 1~ and 7~", "\x1b[1~\x1b[7~", {KeyHome, KeyHome}},
+        {"end as 4~ and 8~", "\x1b[4~\x1b[8~", {KeyEnd, KeyEnd}},
+        {"cursor right", "\x1b[Cz", {0, 'z'}},
+        {"function key 1", "\x1bOPz", {0, 'z'}},
+        {"function key 5", "\x1b[15~z", {0, 'z'}},
+        {"ctrl-up is no up", "\x1b[1;5Az", {0, 'z'}},
+        {"insert", "\x1b[2~z", {0, 'z'}},
+        {"long parameters", "\x1b[1111111111111~z", {0, 'z'}},
+        {"two sequences in a row", "\x1b[B\x1b[Dz", {KeyDown, 0, 'z'}},
+        {"sequence cut short by Enter", "\x1b[1\rz", {0, '\r', 'z'}},
+        {"Alt-d", "\x1b" "dz", {0, 'z'}},
+        {"Alt-!", "\x1b!z", {0, 'z'}},
+        {"Alt-Enter", "\x1b\rz", {0, 'z'}},
+        {"Alt-Esc", "\x1b\x1bz", {0, 'z'}},
+        {"Alt with cursor up", "\x1b\x1b[Az", {0, 'z'}},
+        {"Alt with application up", "\x1b\x1bO" "Az", {0, 'z'}},
+        {"three Escs", "\x1b\x1b\x1b[Az", {0, KeyUp, 'z'}},
     };
     for (const Case& c : cases) {
         ResetConsole();
         ScriptKeys(c.typed);
-        std::string got;
-        for (size_t i = 0; i < c.keys.size(); ++i) got += char(GetKey());
+        std::vector<int> got;
+        for (size_t i = 0; i < c.keys.size(); ++i) got.push_back(GetKey());
         EXPECT_EQ(got, c.keys) << c.label;
         EXPECT_EQ(KeysLeft(), 0u) << c.label;
         EXPECT_FALSE(InputEnded) << c.label;
@@ -185,12 +204,52 @@ TEST_F(Terminal, PollKeyNeverWaits) {
 
     // Esc stops a walk; a cursor key is swallowed whole and does not.
     ResetConsole();
-    ScriptKeys("\x1b[A\x1b");
+    ScriptKeys("\x1b[C\x1b");
     ScriptPause();
     ScriptKeys("x");
     EXPECT_EQ(PollKey(), 0);
     EXPECT_EQ(PollKey(), KeyEscape);
     EXPECT_EQ(GetKey(), 'x');
+}
+
+// A window change is kept for the command prompt: keys read meanwhile are
+// not disturbed, and many changes make one redraw.
+TEST_F(Terminal, RedrawWaitsForTheCommandPrompt) {
+    ScriptKeys("a");
+    ScriptRedraw();
+    ScriptRedraw();
+    ScriptKeys("b");
+    EXPECT_EQ(GetKey(), 'a');
+    EXPECT_EQ(GetKey(), 'b');
+    EXPECT_EQ(GetCommandKey(), KeyRedraw);
+    ScriptKeys("c");
+    EXPECT_EQ(GetCommandKey(), 'c');
+
+    // Met by a poll during a walk.
+    ResetConsole();
+    ScriptRedraw();
+    ScriptKeys("d");
+    EXPECT_EQ(PollKey(), 0);
+    EXPECT_EQ(GetCommandKey(), KeyRedraw);
+    EXPECT_EQ(GetCommandKey(), 'd');
+
+    // Met while the command prompt waits.
+    ResetConsole();
+    ScriptKeys("e");
+    ScriptRedraw();
+    ScriptKeys("f");
+    EXPECT_EQ(GetCommandKey(), 'e');
+    EXPECT_EQ(GetCommandKey(), KeyRedraw);
+    EXPECT_EQ(GetCommandKey(), 'f');
+    EXPECT_FALSE(InputEnded);
+
+    // Met while the idle prompt waits a while for a key: the wait ends.
+    ResetConsole();
+    ScriptRedraw();
+    ScriptKeys("g");
+    EXPECT_TRUE(WaitForKey(1000));
+    EXPECT_EQ(GetCommandKey(), KeyRedraw);
+    EXPECT_EQ(GetCommandKey(), 'g');
 }
 
 TEST_F(Terminal, FlushKeysDiscardsOnlyWhatWasTypedAhead) {
@@ -201,11 +260,11 @@ TEST_F(Terminal, FlushKeysDiscardsOnlyWhatWasTypedAhead) {
     EXPECT_FALSE(InputEnded);
     EXPECT_EQ(GetKey(), 'd');
 
-    // Sequences, and the key read ahead behind an Esc, go too.
+    // Sequences, and the key read ahead behind a sequence cut short, go too.
     ResetConsole();
-    ScriptKeys("\x1bq\x1b[Axy");
+    ScriptKeys("\x1b[1q\x1b[Axy");
     ScriptKeys("z");
-    EXPECT_EQ(GetKey(), KeyEscape);  // 'q' is read ahead
+    EXPECT_EQ(GetKey(), 0);  // 'q' is read ahead
     FlushKeys();
     EXPECT_EQ(PollKey(), 0);
     EXPECT_EQ(GetKey(), 'z');
