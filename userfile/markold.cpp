@@ -28,7 +28,7 @@ struct Run {
 
 uint16_t NewFlags(const UserRecord& r, uint16_t days, bool* marked) {
     *marked = IsOldCaller(r, days);
-    return MarkOldFlags(r, days);
+    return *marked ? uint16_t(Word(r.Flags) | DeletedFlag) : 0;
 }
 
 // Writes the waiting run; counts records that could not be written in
@@ -77,7 +77,8 @@ CallerVerdict JudgeCaller(const UserRecord& r, uint16_t days) {
 bool IsOldCaller(const UserRecord& r, uint16_t days) { return JudgeCaller(r, days) == CallerOld; }
 
 uint16_t MarkOldFlags(const UserRecord& r, uint16_t days) {
-    return IsOldCaller(r, days) ? uint16_t(Word(r.Flags) | DeletedFlag) : 0;
+    bool marked;
+    return NewFlags(r, days, &marked);
 }
 
 WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks) {
