@@ -70,6 +70,38 @@ TEST(List, JsonHoldsEachColumn) {
     EXPECT_EQ(records[4]["Privilege"], 3);
 }
 
+// The CSV listing read by Python's csv module holds what the JSON one does.
+TEST(List, CsvReadsWithPythonsCsvModule) {
+    UsersScratch scratch;
+    std::vector<UserRecord> board = Board();
+    SET_TEXT(board[1], City, "Dallas, \"Big D\"");
+    WriteBytes(scratch.Path("user.bbs"), FileImage(board));
+    UsersRun csv = RunUsers({"list", "--format", "csv"}, scratch.Dir);
+    ASSERT_EQ(csv.Code, 0);
+    WriteBytes(scratch.Path("list.csv"), csv.Out);
+    std::string text = CsvRowsByPython(scratch.Path("list.csv"));
+    ASSERT_NE(text, "");
+    nlohmann::json rows = nlohmann::json::parse(text);
+    nlohmann::json records = nlohmann::json::parse(RunUsers({"list", "--format", "json"}, scratch.Dir).Out);
+    ASSERT_EQ(rows.size(), records.size() + 1);
+    const nlohmann::json& header = rows[0];
+    ASSERT_EQ(header.size(), 12u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i + 1].size(), header.size());
+        for (size_t c = 0; c < header.size(); ++c) {
+            const nlohmann::json& value = records[i][header[c].get<std::string>()];
+            std::string cell = rows[i + 1][c];
+            if (value.is_number())
+                EXPECT_DOUBLE_EQ(std::stod(cell), value.get<double>()) << header[c];
+            else if (value.is_boolean())
+                EXPECT_EQ(cell, value.get<bool>() ? "yes" : "no") << header[c];
+            else
+                EXPECT_EQ(cell, value.is_null() ? "" : value.get<std::string>()) << header[c];
+        }
+    }
+}
+
 TEST(List, TableFitsEightyColumnsAndConvertsOnlyUnderUtf8) {
     UsersScratch scratch;
     std::vector<UserRecord> board = Board();

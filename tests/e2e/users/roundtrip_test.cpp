@@ -120,17 +120,8 @@ TEST(ExportImport, CsvExportReadsWithPythonsCsvModule) {
     WriteBytes(scratch.Path("user.bbs"), FileImage(records));
     UsersRun out = RunUsers({"export"}, scratch.Dir);
     WriteBytes(scratch.Path("export.csv"), out.Out);
-    WriteBytes(scratch.Path("read.py"),
-               "import csv, json\n"
-               "rows = list(csv.reader(open('export.csv', newline='', encoding='utf-8')))\n"
-               "print(json.dumps(rows))\n");
-    FILE* p = popen(("cd " + scratch.Dir + " && python3 read.py").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string text;
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, p)) > 0) text.append(block, n);
-    ASSERT_EQ(pclose(p), 0);
+    std::string text = CsvRowsByPython(scratch.Path("export.csv"));
+    ASSERT_NE(text, "");
     nlohmann::json rows = nlohmann::json::parse(text);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].size(), rows[0].size());

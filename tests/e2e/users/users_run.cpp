@@ -84,3 +84,16 @@ std::string StampDaysAgo(int days) {
     std::snprintf(stamp, sizeof stamp, "%02d %s %02d  12:00:00", t.tm_mday, months[t.tm_mon], t.tm_year % 100);
     return stamp;
 }
+
+std::string CsvRowsByPython(const std::string& path) {
+    std::string command = "python3 -c 'import csv, json, sys; "
+                          "print(json.dumps(list(csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")))))' " +
+                          path;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return "";
+    std::string text;
+    char block[4096];
+    size_t n;
+    while ((n = fread(block, 1, sizeof block, p)) > 0) text.append(block, n);
+    return pclose(p) == 0 ? text : "";
+}

@@ -35,6 +35,10 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // The records as the bytes of a caller file.
 std::string FileImage(const std::vector<UserRecord>& records);
 
+// The rows of the CSV file at path as Python's csv module reads them,
+// written out by it as a JSON array of arrays of strings ("" on failure).
+std::string CsvRowsByPython(const std::string& path);
+
 // The stamp the board writes at noon, days ago.
 std::string StampDaysAgo(int days);
 
