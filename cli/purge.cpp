@@ -21,12 +21,17 @@ const char* PurgeFailure(PurgeOutcome outcome) {
     case PurgeNotFlushed: return "purged, but the folder could not be flushed to the disk";
     case PurgeNameClash: return "refused: a helper file's name leads to the user file";
     case PurgeTooManyRecords: return "refused: more than 65535 records";
-    case PurgeCantCreateTemp: return "cannot create the temporary file";
-    case PurgeCantCreateOld: return "cannot create the old-records file";
+    case PurgeFileInUse: return "in use: another holds a lock on it; nothing done";
+    case PurgeUserFileGone: return "no user file opens under this name; nothing done";
+    case PurgeCantCreateTemp: return "cannot create the temporary file; nothing done";
+    case PurgeCantCreateOld: return "cannot make the old-records file; nothing done";
+    case PurgeCantKeepOwner: return "a new file cannot have the user file's owner; nothing done";
     case PurgeDiskFull: return "disk full; the user file is as it was";
-    case PurgeCantRemoveBackup: return "cannot remove the old backup";
-    case PurgeCantMakeBackup: return "cannot make the backup";
-    case PurgeCantReplace: return "cannot replace the user file";
+    case PurgeCantRemoveBackup: return "cannot replace the backup; nothing done";
+    case PurgeCantMakeBackup: return "cannot make the backup; nothing done";
+    case PurgeFileChanged: return "the user file kept changing during the purge; nothing done";
+    case PurgeCantReplace: return "cannot replace the user file; nothing done";
+    case PurgeArchiveNotPlaced: return "purged, but this file kept its previous content; the new one is under its temporary name";
     case PurgeCantReopen: return "purged, but the new user file cannot be opened";
     }
     return "failed";

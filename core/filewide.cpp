@@ -94,26 +94,43 @@ void RunPurge(const std::string& openedPath) {
     uint16_t startRecord = CurrentRecord;
     PurgeResult result = PurgeUserFile(UserFile, openedPath);
     UserFile = result.File;
+    // Refused before anything was read: the record shown is still the
+    // file's, unless the file is another one now.
+    bool reread = result.Reopened;
+    if (result.Reopened) ShowStatus("File replaced, reopened");
     switch (result.Outcome) {
-    case PurgeNameClash: ShowStatus("Purge refused: file name clash"); return;
-    case PurgeTooManyRecords: ShowStatus("Purge refused: over 65535 recds"); return;
-    case PurgeCantCreateTemp: ShowStatus("Cant create temp file!"); return;
-    case PurgeCantCreateOld: ShowStatus("cant create old user file"); return;
+    case PurgeNameClash: ShowStatus("Purge refused: file name clash"); break;
+    case PurgeTooManyRecords: ShowStatus("Purge refused: over 65535 recds"); break;
+    case PurgeFileInUse: ShowStatus("File in use"); break;
+    case PurgeUserFileGone: ShowFailure("Cant find %.24s", result.Name); break;
+    case PurgeCantCreateTemp: ShowStatus("Cant create temp file!"); break;
+    case PurgeCantCreateOld: ShowStatus("cant create old user file"); break;
+    case PurgeCantKeepOwner: ShowStatus("Cant keep owner"); break;
+    case PurgeFileChanged:
+        ShowStatus("File changed, purge again");
+        reread = true;
+        break;
     case PurgeDiskFull:
         ShowStatus("Disk Full");
         // The file's copy of the record is the truth, not the purge's.
         ReturnTo(result.StoppedAt ? result.StoppedAt : startRecord);
         return;
-    case PurgeCantRemoveBackup: ShowFailure("Cant remove %.24s", result.Name); break;
-    case PurgeCantMakeBackup: ShowFailure("Cant make %.24s", result.Name); break;
-    case PurgeCantReplace: ShowFailure("Cant replace %.24s", result.Name); break;
+    case PurgeCantRemoveBackup: ShowFailure("Cant remove %.24s", result.Name); reread = true; break;
+    case PurgeCantMakeBackup: ShowFailure("Cant make %.24s", result.Name); reread = true; break;
+    case PurgeCantReplace: ShowFailure("Cant replace %.24s", result.Name); reread = true; break;
     case PurgeDone:
     case PurgeNotFlushed:
+    case PurgeArchiveNotPlaced:
     case PurgeCantReopen: {
-        char message[40];
-        FormatString(message, sizeof message,
-                     result.Outcome == PurgeNotFlushed ? "Purged %u, not flushed" : "Purged %u recds",
-                     result.Removed);
+        char message[60];
+        if (result.Outcome == PurgeArchiveNotPlaced)
+            FormatString(message, sizeof message, "Purged %u, cant make %.20s", result.Removed,
+                         BaseName(result.Name).c_str());
+        else
+            FormatString(message, sizeof message,
+                         result.Outcome == PurgeNotFlushed ? "Purged %u, not flushed"
+                                                           : "Purged %u recds",
+                         result.Removed);
         ShowStatus(message);
         if (result.Outcome == PurgeCantReopen) {
             ShowFailure("Cant reopen %.24s", result.Name);
@@ -124,7 +141,7 @@ void RunPurge(const std::string& openedPath) {
         return;
     }
     }
-    ReturnTo(startRecord);
+    if (reread) ReturnTo(startRecord);
 }
 
 void NextMarkedCommand() {

@@ -38,13 +38,6 @@ const char* const Usage =
     "  --help      show this text\n"
     "  --version   show the version\n";
 
-// The path part of an argument: up to a blank, tab, comma or plus sign.
-// Slashes and hyphens are ordinary parts of paths here.
-std::string LeadingWord(const std::string& argument) {
-    size_t end = argument.find_first_of(" \t,+");
-    return end == std::string::npos ? argument : argument.substr(0, end);
-}
-
 // How often the file is looked at while the editor waits for a command.
 const int IdleLookMillis = 1000;
 
@@ -61,10 +54,12 @@ int NextCommandKey() {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line{"", false, false};
+    // The shell has split the words already: an argument is a path whole,
+    // blanks, commas and plus signs included, and a switch never undoes it.
     for (const std::string& argument : arguments) {
         if (argument == "--help") line.ShowHelp = true;
         if (argument == "--version") line.ShowVersion = true;
-        line.Path = argument.empty() || argument[0] == '-' ? "" : LeadingWord(argument);
+        if (!argument.empty() && argument[0] != '-') line.Path = argument;
     }
     if (line.Path.empty()) line.Path = "user.bbs";
     return line;

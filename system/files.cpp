@@ -7,20 +7,26 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <ctime>
 #include <unistd.h>
 
 int FileOpen(const char* name, int mode) {
-    int flags = mode == OpenRead ? O_RDONLY : O_RDWR;
+    // Only a regular file holds records or help. Looking first means a
+    // device is never opened at all; opening without blocking means a FIFO
+    // put there meanwhile cannot hang the editor waiting for a writer.
+    struct stat st;
+    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    int flags = (mode == OpenRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd;
     do {
-        fd = open(name, flags | O_CLOEXEC);
+        fd = open(name, flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
-    // A directory opens for reading on POSIX but holds no records.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
         return -1;
     }
@@ -156,6 +162,25 @@ bool SameFile(const char* a, const char* b) {
 bool FileExists(const char* name) {
     struct stat st;
     return lstat(name, &st) == 0;
+}
+
+bool IsPlainFile(const char* name) {
+    struct stat st;
+    return lstat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool NameCanBeReplaced(const char* name) {
+    struct stat st;
+    if (lstat(name, &st) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) return true;  // a link or node goes as a name
+    int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return true;  // unreadable, yet it may still be replaced
+    int flags = 0;
+    bool pinned =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+    close(fd);
+    return !pinned;
 }
 
 std::string RunningProgramPath() {

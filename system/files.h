@@ -16,7 +16,9 @@
 const int OpenRead = 0;
 const int OpenReadWrite = 2;
 
-int FileOpen(const char* name, int mode);     // handle or -1
+// Opens a regular file (never a directory, device or FIFO, and without
+// waiting on one); handle or -1.
+int FileOpen(const char* name, int mode);
 int FileCreate(const char* name);             // make or truncate, read-write; handle or -1
 void FileClose(int handle);                   // closing -1 fails quietly
 unsigned FileRead(int handle, void* buffer, unsigned count);         // bytes read, 0 on error
@@ -92,5 +94,13 @@ bool SameFile(const char* a, const char* b);
 
 // True when name exists (as anything).
 bool FileExists(const char* name);
+
+// True when name itself is a regular file (a link there is not).
+bool IsPlainFile(const char* name);
+
+// True when a rename could give name to another file: nothing is there,
+// or something that is neither a directory nor a file marked immutable or
+// append-only (a link there counts as itself, not as what it leads to).
+bool NameCanBeReplaced(const char* name);
 
 #endif

@@ -1,19 +1,29 @@
-// Purge. The order of the steps is what keeps the callers safe: the new
-// file is on disk before it takes the user file's name, the old file gets
-// its backup name as a second link while it keeps its own, and the swap is
-// one rename. A crash at any step leaves the user file either old or new,
-// and the old content complete under one of the two names.
+// Purge. The order of the steps is what keeps the callers safe: every new
+// file is built under a temporary name and on disk before it takes its
+// own; the user file is swapped first, in one rename, and only then do the
+// new backup and old-records file replace the previous pair. A crash at
+// any step leaves the user file either old or new, the old content whole
+// under the user file's, the backup's or the backup temporary's name, and
+// the previous pair untouched until the new user file is in place.
 #include "userfile/purge.h"
 
 #include <cstring>
 
 #include "system/files.h"
+#include "userfile/boardsafe.h"
 #include "userfile/record.h"
 
 namespace {
 
 // Records per output block: large sequential writes, about 128 KB.
 const unsigned BlockRecords = 728;
+
+// The lock on the whole user file: a board's save or another purge holds
+// it only briefly, so a longer wait means someone else is purging.
+const int LockWaitMillis = 2000;
+
+// A file replaced or changed under the purge is worked on afresh once.
+const int Tries = 2;
 
 struct OutputFile {
     int Handle;
@@ -47,11 +57,73 @@ bool AddRecord(OutputFile* out, const UserRecord& record) {
 // The user file is read in blocks too; only whole records count.
 UserRecord InputBlock[BlockRecords];
 
-// Copies the open user file into a new file, for file systems that refuse
-// hard links. True when every byte reached the disk.
-bool CopyUserFile(int file, const std::string& dest) {
-    int out = FileCreate(dest.c_str());
-    if (out < 0) return false;
+// A 64-bit sum, eight bytes a step with an FNV-style multiply: enough to
+// tell the board's rewrite of a record from the bytes the purge copied, and
+// cheap beside the copy itself.
+uint64_t AddToSum(uint64_t sum, const void* bytes, unsigned count) {
+    const unsigned char* p = (const unsigned char*)bytes;
+    const uint64_t prime = 1099511628211ull;
+    unsigned i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        sum = (sum ^ word) * prime;
+        sum ^= sum >> 29;
+    }
+    for (; i < count; ++i) sum = (sum ^ p[i]) * prime;
+    return sum;
+}
+const uint64_t EmptySum = 14695981039346656037ull;
+
+// The sum of the first records of file, read again; false when fewer came.
+bool SumRecords(int file, unsigned records, uint64_t* sum) {
+    *sum = EmptySum;
+    for (unsigned number = 0; number < records;) {
+        unsigned want = records - number < BlockRecords ? records - number : BlockRecords;
+        unsigned got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
+        if (got != want) return false;
+        *sum = AddToSum(*sum, InputBlock, got * RecordSize);
+        number += got;
+    }
+    return true;
+}
+
+PurgeResult Outcome(PurgeOutcome outcome, int file, const std::string& name = "") {
+    PurgeResult result;
+    result.Outcome = outcome;
+    result.Removed = 0;
+    result.StoppedAt = 0;
+    result.File = file;
+    result.Reopened = false;
+    result.Name = name;
+    return result;
+}
+
+// A new file at name, made there exclusively (a stale file or link of that
+// name is removed first, as a name), with the owner and mode of file.
+// The handle, or -1 with *outcome set: failed, or owner not kept.
+int CreateBeside(int file, const std::string& name, PurgeOutcome failed, PurgeOutcome* outcome) {
+    if (FileExists(name.c_str())) FileDelete(name.c_str());
+    int handle = FileCreateExclusive(name.c_str());
+    if (handle < 0) {
+        *outcome = failed;
+        return -1;
+    }
+    if (FileCopyOwnerAndMode(handle, file) != 0) {
+        FileClose(handle);
+        FileDelete(name.c_str());
+        *outcome = PurgeCantKeepOwner;
+        return -1;
+    }
+    return handle;
+}
+
+// Copies the open user file into a new file at dest, for file systems that
+// refuse hard links. PurgeDone when every byte reached the disk.
+PurgeOutcome CopyUserFile(int file, const std::string& dest) {
+    PurgeOutcome outcome = PurgeDone;
+    int out = CreateBeside(file, dest, PurgeCantMakeBackup, &outcome);
+    if (out < 0) return outcome;
     static char block[1 << 16];
     bool ok = true;
     for (int64_t offset = 0;; offset += sizeof block) {
@@ -65,28 +137,171 @@ bool CopyUserFile(int file, const std::string& dest) {
     ok = ok && FileLength(out) == FileLength(file) && FileSync(out) == 0;
     FileClose(out);
     if (!ok) FileDelete(dest.c_str());
-    return ok;
+    return ok ? PurgeDone : PurgeCantMakeBackup;
 }
 
-// Keeps the present user file under the backup name, never leaving the
-// user file's own name empty.
-PurgeOutcome KeepBackup(int file, const std::string& userPath, const std::string& backup) {
-    if (FileExists(backup.c_str()) && FileDelete(backup.c_str()) != 0) return PurgeCantRemoveBackup;
-    int linked = FileLink(userPath.c_str(), backup.c_str());
-    if (linked == -2) linked = CopyUserFile(file, backup) ? 0 : -1;
-    if (linked != 0) return PurgeCantMakeBackup;
-    SyncDirectoryOf(backup.c_str());
+// Takes the lock on the whole user file and makes sure it is the file
+// under openedPath, opening that one in its place when the name was given
+// to another file. PurgeDone with the lock held on *file; otherwise no
+// lock is held and *file is still open (the old one or the new one).
+PurgeOutcome HoldUserFile(int* file, const std::string& openedPath, bool* reopened) {
+    for (int tries = 0; tries < 3; ++tries) {
+        if (FileLockRange(*file, 0, 0, LockWaitMillis) != 0) return PurgeFileInUse;
+        // Locked first, then looked at: another purge may have swapped
+        // while this one waited for the lock.
+        if (HandleIsNamed(*file, openedPath.c_str())) return PurgeDone;
+        FileUnlockRange(*file, 0, 0);
+        FileNameCheck check = FollowFileName(file, openedPath.c_str());
+        if (check == FileNameLost) return PurgeUserFileGone;
+        if (check == FileReopened) *reopened = true;
+    }
+    return PurgeFileChanged;
+}
+
+bool IsUserFileName(const std::string& name, const std::string& userPath) {
+    return ResolvedPath(name.c_str()) == userPath || SameFile(name.c_str(), userPath.c_str());
+}
+
+bool EndsWith(const std::string& text, const char* ending) {
+    size_t n = std::strlen(ending);
+    return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
+}
+
+// True when the purge must not run on userPath: one of its helper names
+// leads to the user file, or the user file is named like another file's
+// purge in the making, which that file's next purge would remove.
+bool NamesClash(const std::string& userPath, const PurgeNames& names) {
+    for (const char* ending : {"$$$$.$$$", "$old.$$$", "$bak.$$$"})
+        if (EndsWith(userPath, ending)) return true;
+    // The backup name is only replaced as a name, which leaves a second
+    // link to the user file whole; userPath is resolved, so a name that
+    // leads to it resolves to it.
+    if (ResolvedPath(names.Backup.c_str()) == userPath) return true;
+    for (const std::string* helper : {&names.Temp, &names.OldTemp, &names.BackupTemp, &names.Old})
+        if (IsUserFileName(*helper, userPath)) return true;
+    return false;
+}
+
+// The new user file's temporary goes last, so that the archive's
+// temporaries without it always mean a purge that had swapped.
+void RemoveTemporaries(const PurgeNames& names) {
+    for (const std::string* name : {&names.BackupTemp, &names.OldTemp, &names.Temp})
+        if (FileExists(name->c_str())) FileDelete(name->c_str());
+}
+
+// One pass of the purge over the locked user file, up to the swap: the
+// three temporaries built and on disk, and the user file checked to hold
+// the bytes copied. PurgeDone with the temporaries open in *kept and *removed;
+// on any other outcome nothing of the pass is left. PurgeFileChanged when
+// the user file changed or lost its name meanwhile.
+PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std::string& userPath,
+                              const PurgeNames& names, int* kept, int* removed, unsigned* count,
+                              uint16_t* stoppedAt) {
+    int64_t length = FileLength(file);
+    if (length < 0) return PurgeDiskFull;
+    unsigned records = unsigned(length / RecordSize);
+    PurgeOutcome outcome = PurgeDone;
+    int temp = CreateBeside(file, names.Temp, PurgeCantCreateTemp, &outcome);
+    if (temp < 0) return outcome;
+    int old = CreateBeside(file, names.OldTemp, PurgeCantCreateOld, &outcome);
+    if (old < 0) {
+        FileClose(temp);
+        RemoveTemporaries(names);
+        return outcome;
+    }
+    StartOutput(&KeptRecords, temp);
+    StartOutput(&RemovedRecords, old);
+
+    uint64_t sum = EmptySum;
+    *count = 0;
+    bool full = false;
+    unsigned number = 0;  // the last record taken from the user file
+    while (!full && number < records) {
+        unsigned want = records - number < BlockRecords ? records - number : BlockRecords;
+        unsigned got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
+        if (got == 0) break;  // cut short meanwhile: the check below tells
+        sum = AddToSum(sum, InputBlock, got * RecordSize);
+        for (unsigned i = 0; i < got; ++i) {
+            UserRecord& record = InputBlock[i];
+            ++number;
+            bool goes = PurgeRemoves(record);
+            SetWord(record.Flags, 0);
+            if (!AddRecord(goes ? &RemovedRecords : &KeptRecords, record)) {
+                full = true;
+                break;
+            }
+            if (goes) ++*count;
+        }
+    }
+    if (!full) full = !FlushOutput(&KeptRecords) || !FlushOutput(&RemovedRecords);
+    if (!full) full = FileSync(temp) != 0 || FileSync(old) != 0;
+    if (full) {
+        *stoppedAt = uint16_t(number);
+        outcome = PurgeDiskFull;
+    }
+
+    // The backup is the user file itself under a second name where the
+    // file system allows, a copy elsewhere.
+    if (outcome == PurgeDone) {
+        if (FileExists(names.BackupTemp.c_str())) FileDelete(names.BackupTemp.c_str());
+        int linked = FileLink(userPath.c_str(), names.BackupTemp.c_str());
+        if (linked == -2) outcome = CopyUserFile(file, names.BackupTemp);
+        if (linked == -1) outcome = PurgeCantMakeBackup;
+        // The link was made by name: it must have reached this file.
+        if (linked == 0 && !HandleIsNamed(file, names.BackupTemp.c_str()))
+            outcome = PurgeFileChanged;
+    }
+
+    // What the board may have done meanwhile: rewritten a record (a board
+    // that takes no lock), appended or cut the file, or replaced it.
+    if (outcome == PurgeDone) {
+        uint64_t again;
+        bool same = FileLength(file) == length && number == records &&
+                    SumRecords(file, records, &again) && again == sum &&
+                    HandleIsNamed(file, openedPath.c_str()) &&
+                    HandleIsNamed(file, userPath.c_str());
+        // Another file's purge sharing these helper names must not have
+        // taken them over.
+        if (same)
+            same = HandleIsNamed(temp, names.Temp.c_str()) &&
+                   HandleIsNamed(old, names.OldTemp.c_str());
+        if (!same) outcome = PurgeFileChanged;
+    }
+    if (outcome != PurgeDone) {
+        FileClose(temp);
+        FileClose(old);
+        RemoveTemporaries(names);
+        return outcome;
+    }
+    *kept = temp;
+    *removed = old;
     return PurgeDone;
 }
 
-PurgeResult Outcome(PurgeOutcome outcome, int file, const std::string& name = "") {
-    PurgeResult result;
-    result.Outcome = outcome;
-    result.Removed = 0;
-    result.StoppedAt = 0;
-    result.File = file;
-    result.Name = name;
-    return result;
+// Gives temp the name final, where the previous file of that name is
+// replaced (a link there as a name). True when done.
+bool PutInPlace(const std::string& temp, const std::string& final) {
+    if (FileReplace(temp.c_str(), final.c_str()) != 0) return false;
+    // A rename between two names of one file does nothing, as when a
+    // failed swap left the backup a second link to the user file.
+    if (FileExists(temp.c_str()) && SameFile(temp.c_str(), final.c_str())) FileDelete(temp.c_str());
+    return true;
+}
+
+// A purge stopped after its swap (a crash, or a name that would not be
+// taken) left the file before it and the callers it removed under the
+// archive's temporary names and nowhere else: they take their names now,
+// before this purge removes what it finds there. False when one cannot.
+bool FinishEarlierArchive(const PurgeNames& names) {
+    if (FileExists(names.Temp.c_str())) return true;  // stopped before its swap
+    const std::string* pairs[][2] = {{&names.BackupTemp, &names.Backup},
+                                     {&names.OldTemp, &names.Old}};
+    for (auto& pair : pairs) {
+        const char* temp = pair[0]->c_str();
+        // Only a file a purge made; anything else there is removed later.
+        if (IsPlainFile(temp) && !PutInPlace(*pair[0], *pair[1])) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -96,8 +311,10 @@ PurgeNames PurgeNamesFor(const std::string& userPath) {
     size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = userPath.rfind('.');
     // A leading dot starts a hidden name, not an extension.
-    std::string stem = dot != std::string::npos && dot > nameStart ? userPath.substr(0, dot) : userPath;
-    return PurgeNames{stem + "$$$$.$$$", stem + ".old", stem + ".bak"};
+    std::string stem =
+        dot != std::string::npos && dot > nameStart ? userPath.substr(0, dot) : userPath;
+    return PurgeNames{stem + "$$$$.$$$", stem + "$old.$$$", stem + "$bak.$$$", stem + ".old",
+                      stem + ".bak"};
 }
 
 bool PurgeRemoves(const UserRecord& record) {
@@ -105,78 +322,86 @@ bool PurgeRemoves(const UserRecord& record) {
 }
 
 PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
-    // Through a symbolic link the purge works on the file it leads to, so
-    // the board's file is the one purged, not the link replaced.
-    const std::string userPath = ResolvedPath(openedPath.c_str());
-    PurgeNames names = PurgeNamesFor(userPath);
-    // The temporary and old-records files are cut to nothing when created,
-    // so neither may be the user file under another name; the backup name
-    // is only unlinked, which leaves a second link to the user file whole.
-    // userPath is resolved, so a name that leads to it resolves to it.
-    auto isUserFile = [&](const std::string& name) { return ResolvedPath(name.c_str()) == userPath; };
-    bool clash = isUserFile(names.Backup);
-    // A file named like a temporary file is another file's purge in the
-    // making, which that file's next purge would cut to nothing.
-    const std::string tempEnding = "$$$$.$$$";
-    clash = clash || (userPath.size() >= tempEnding.size() &&
-                      userPath.compare(userPath.size() - tempEnding.size(), tempEnding.size(),
-                                       tempEnding) == 0);
-    const std::string* truncated[] = {&names.Temp, &names.Old};
-    for (const std::string* helper : truncated)
-        clash = clash || isUserFile(*helper) || SameFile(helper->c_str(), userPath.c_str());
-    if (clash) return Outcome(PurgeNameClash, file);
-    if (FileLength(file) / RecordSize > MaxRecordNumber) return Outcome(PurgeTooManyRecords, file);
-
-    int temp = FileCreate(names.Temp.c_str());
-    if (temp < 0) return Outcome(PurgeCantCreateTemp, file, names.Temp);
-    int old = FileCreate(names.Old.c_str());
-    if (old < 0) {
-        FileClose(temp);
-        return Outcome(PurgeCantCreateOld, file, names.Old);
-    }
-    StartOutput(&KeptRecords, temp);
-    StartOutput(&RemovedRecords, old);
-
-    unsigned count = 0;
-    bool full = false;
-    unsigned number = 0;  // the last record taken from the user file
-    while (!full && number < MaxRecordNumber) {
-        unsigned got = ReadRecordBlock(file, InputBlock, BlockRecords, uint16_t(number + 1));
-        if (got == 0) break;  // the copy is complete
-        for (unsigned i = 0; i < got; ++i) {
-            UserRecord& record = InputBlock[i];
-            ++number;
-            bool removed = PurgeRemoves(record);
-            SetWord(record.Flags, 0);
-            if (!AddRecord(removed ? &RemovedRecords : &KeptRecords, record)) {
-                full = true;
-                break;
-            }
-            if (removed) ++count;
-        }
-    }
-    if (!full) full = !FlushOutput(&KeptRecords) || !FlushOutput(&RemovedRecords);
-    if (!full) full = FileSync(temp) != 0 || FileSync(old) != 0;
-    FileClose(temp);
-    FileClose(old);
-    if (full) {
-        PurgeResult result = Outcome(PurgeDiskFull, file);
-        result.StoppedAt = uint16_t(number);
+    bool reopened = false;
+    auto finish = [&](PurgeResult result) {
+        result.Reopened = reopened;
         return result;
+    };
+    for (int tries = 1;; ++tries) {
+        PurgeOutcome held = HoldUserFile(&file, openedPath, &reopened);
+        if (held != PurgeDone) return finish(Outcome(held, file, openedPath));
+        auto release = [&](PurgeResult result) {
+            FileUnlockRange(file, 0, 0);
+            return finish(result);
+        };
+        // Through a symbolic link the purge works on the file it leads to,
+        // so the board's file is the one purged, not the link replaced.
+        const std::string userPath = ResolvedPath(openedPath.c_str());
+        PurgeNames names = PurgeNamesFor(userPath);
+        if (NamesClash(userPath, names)) return release(Outcome(PurgeNameClash, file));
+        if (FileLength(file) / RecordSize > MaxRecordNumber)
+            return release(Outcome(PurgeTooManyRecords, file));
+        if (!FinishEarlierArchive(names))
+            return release(Outcome(PurgeCantMakeBackup, file, names.Backup));
+        // A final name that refuses to be replaced (a directory, an
+        // immutable file) would only say so after the swap, with the new
+        // user file in place and the pair half made.
+        if (!NameCanBeReplaced(names.Old.c_str()))
+            return release(Outcome(PurgeCantCreateOld, file, names.Old));
+        if (!NameCanBeReplaced(names.Backup.c_str()))
+            return release(Outcome(PurgeCantRemoveBackup, file, names.Backup));
+
+        RemoveTemporaries(names);  // stale, from a purge stopped before its swap
+        int temp = -1, old = -1;
+        unsigned count = 0;
+        uint16_t stoppedAt = 0;
+        PurgeOutcome built =
+            BuildTemporaries(file, openedPath, userPath, names, &temp, &old, &count, &stoppedAt);
+        if (built == PurgeFileChanged && tries < Tries) {
+            FileUnlockRange(file, 0, 0);
+            continue;
+        }
+        if (built != PurgeDone) {
+            const std::string* name = built == PurgeCantCreateTemp  ? &names.Temp
+                                      : built == PurgeCantCreateOld ? &names.Old
+                                                                    : &names.Backup;
+            PurgeResult result = Outcome(built, file, *name);
+            result.StoppedAt = stoppedAt;
+            return release(result);
+        }
+
+        if (FileReplace(names.Temp.c_str(), userPath.c_str()) != 0) {
+            FileClose(temp);
+            FileClose(old);
+            RemoveTemporaries(names);
+            return release(Outcome(PurgeCantReplace, file, userPath));
+        }
+        FileClose(temp);
+        FileClose(old);
+        // The new user file is in place: now the pair may be replaced. When
+        // the backup cannot take its name the old-records file keeps its
+        // temporary one too, so the previous pair stays whole.
+        const std::string* unplaced = nullptr;
+        if (!PutInPlace(names.BackupTemp, names.Backup))
+            unplaced = &names.Backup;
+        else if (!PutInPlace(names.OldTemp, names.Old))
+            unplaced = &names.Old;
+        // The swap has happened either way; a failed flush only means it may
+        // not survive a crash, which the operator must be told.
+        bool flushed = SyncDirectoryOf(userPath.c_str()) == 0;
+
+        FileClose(file);  // the lock goes with it
+        PurgeResult result = Outcome(flushed ? PurgeDone : PurgeNotFlushed, -1, userPath);
+        if (unplaced) {
+            result.Outcome = PurgeArchiveNotPlaced;
+            result.Name = *unplaced;
+        }
+        result.Removed = count;
+        result.File = FileOpen(userPath.c_str(), OpenReadWrite);
+        if (result.File < 0) {
+            result.Outcome = PurgeCantReopen;
+            result.Name = userPath;
+        }
+        return finish(result);
     }
-
-    PurgeOutcome backup = KeepBackup(file, userPath, names.Backup);
-    if (backup != PurgeDone) return Outcome(backup, file, names.Backup);
-    if (FileReplace(names.Temp.c_str(), userPath.c_str()) != 0)
-        return Outcome(PurgeCantReplace, file, userPath);
-    // The swap has happened either way; a failed flush only means it may
-    // not survive a crash, which the operator must be told.
-    bool flushed = SyncDirectoryOf(userPath.c_str()) == 0;
-
-    FileClose(file);
-    PurgeResult result = Outcome(flushed ? PurgeDone : PurgeNotFlushed, -1, userPath);
-    result.Removed = count;
-    result.File = FileOpen(userPath.c_str(), OpenReadWrite);
-    if (result.File < 0) result.Outcome = PurgeCantReopen;
-    return result;
 }

@@ -1,7 +1,9 @@
 // A purge killed at each of its system calls in turn, with strace's fault
 // injection making the crash points exact: every time, the user file is
-// byte for byte the old file or the purged one, and a whole copy of the old
-// file is left as user.bbs or user.bak.
+// byte for byte the old file or the purged one; while it is the old one the
+// previous user.bak and user.old are exactly as they were, and once it is
+// the purged one the old file and the removed callers are whole under
+// their own names or, until those are replaced, their temporary names.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,15 +74,18 @@ protected:
 
     // The board as the purge finds it, with what an earlier purge left.
     // Each name is removed first: a kill between the link and the rename
-    // leaves user.bbs and user.bak as one file, which writing one name
+    // leaves user.bbs and its backup as one file, which writing one name
     // would change under the other.
     void Prepare() {
-        for (const char* name : {"user.bbs", "user.bak", "user.old", "user$$$$.$$$"})
+        for (const char* name :
+             {"user.bbs", "user.bak", "user.old", "user$$$$.$$$", "user$old.$$$", "user$bak.$$$"})
             unlink(scratch.Path(name).c_str());
         WriteBytes(scratch.Path("user.bbs"), oldFile);
-        WriteBytes(scratch.Path("user.bak"), "an older backup");
-        WriteBytes(scratch.Path("user.old"), "older removed callers");
+        WriteBytes(scratch.Path("user.bak"), PreviousBackup);
+        WriteBytes(scratch.Path("user.old"), PreviousOld);
         WriteBytes(scratch.Path("user$$$$.$$$"), "a temp file left by a failed purge");
+        WriteBytes(scratch.Path("user$old.$$$"), "an old-records temp left by a failed purge");
+        WriteBytes(scratch.Path("user$bak.$$$"), "a backup temp left by a failed purge");
     }
 
     // Runs the editor under strace with straceArgs, types "!" once the form
@@ -104,6 +109,10 @@ protected:
     }
 
     std::string File(const char* name) { return ReadFileBytes(scratch.Path(name)); }
+    bool Exists(const char* name) { return access(scratch.Path(name).c_str(), F_OK) == 0; }
+
+    const std::string PreviousBackup = "an older backup";
+    const std::string PreviousOld = "older removed callers";
 
     Scratch scratch;
     std::string oldFile, purgedFile, removedFile;
@@ -150,7 +159,8 @@ TEST_F(CrashSafePurge, KilledAtEverySystemCallLosesNothing) {
     ASSERT_EQ(File("user.bbs"), purgedFile);
     ASSERT_EQ(File("user.old"), removedFile);
     ASSERT_EQ(File("user.bak"), oldFile);
-    EXPECT_NE(access(scratch.Path("user$$$$.$$$").c_str(), F_OK), 0) << "the temp file is left";
+    for (const char* temp : {"user$$$$.$$$", "user$old.$$$", "user$bak.$$$"})
+        EXPECT_FALSE(Exists(temp)) << temp << " is left";
 
     std::map<std::string, std::pair<int, int>> calls = PurgeCalls(trace);
     ASSERT_GT(calls.count("rename") + calls.count("renameat") + calls.count("renameat2"), 0u)
@@ -163,12 +173,22 @@ TEST_F(CrashSafePurge, KilledAtEverySystemCallLosesNothing) {
                                    "inject=" + name + ":signal=SIGKILL:when=" + std::to_string(n)});
             ++runs;
             EXPECT_EQ(status, Killed) << "the crash point was not met";
-            std::string user = File("user.bbs"), backup = File("user.bak");
+            std::string user = File("user.bbs"), backup = File("user.bak"), old = File("user.old");
             bool isOld = user == oldFile, isPurged = user == purgedFile;
             EXPECT_TRUE(isOld || isPurged) << "user.bbs holds " << user.size() << " bytes";
-            EXPECT_TRUE(user == oldFile || backup == oldFile)
-                << "no whole copy of the old file: user.bbs " << user.size() << " bytes, user.bak "
-                << backup.size();
+            if (isOld) {
+                EXPECT_EQ(backup, PreviousBackup) << "the previous backup went before the swap";
+                EXPECT_EQ(old, PreviousOld) << "the previous old-records file went before the swap";
+            }
+            if (isPurged) {
+                // The backup takes its name first, then the old-records file.
+                bool backupPlaced = backup == oldFile, oldPlaced = old == removedFile;
+                EXPECT_TRUE(backupPlaced || (backup == PreviousBackup && File("user$bak.$$$") == oldFile))
+                    << "no whole copy of the old file: user.bak " << backup.size() << " bytes";
+                EXPECT_TRUE(oldPlaced || (old == PreviousOld && File("user$old.$$$") == removedFile))
+                    << "the removed callers are in no file: user.old " << old.size() << " bytes";
+                EXPECT_TRUE(backupPlaced || !oldPlaced) << "user.old replaced before user.bak";
+            }
             leftOld += isOld;
             leftPurged += isPurged;
         }

@@ -1,7 +1,8 @@
 // End-to-end sessions of the built sysop under a pseudo-terminal: moving
 // through the file, changing every field, adding a caller and quitting, with
 // the screen and the bytes of the caller file checked afterwards; also the
-// command line (a missing file, --help, --version, paths with / and -).
+// command line (a missing file, --help, --version, paths with / and -, a
+// path among switches or holding blanks, commas and plus signs).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -378,6 +379,38 @@ TEST(Session, PathWithSlashAndHyphenIsOpenedWhole) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(FIELD_TEXT(saved[0], Name), "Kept Here");
     EXPECT_EQ(FIELD_TEXT(ReadCallerFile(scratch.Path("user.bbs"))[0], Name), "Wrong Default");
+}
+
+TEST(Session, PathIsTheLastArgumentThatIsNoSwitchTakenWhole) {
+    // Each case has a decoy where a path cut short, or the default, leads.
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        const char* file;   // the file that must be edited
+        const char* decoy;
+    } cases[] = {
+        {"switch after the path", {"sub/board.bbs", "-v"}, "sub/board.bbs", "user.bbs"},
+        {"comma", {"a,b.bbs"}, "a,b.bbs", "a"},
+        {"plus signs", {"c++"}, "c++", "c"},
+        {"blank", {"my board/user.bbs"}, "my board/user.bbs", "my"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        ASSERT_EQ(mkdir(scratch.Path("sub").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(scratch.Path("my board").c_str(), 0755), 0);
+        ASSERT_TRUE(WriteCallerFile(scratch.Path(c.file), {FilledCaller(1, "Right File", "Here, ST")}));
+        ASSERT_TRUE(WriteCallerFile(scratch.Path(c.decoy), {FilledCaller(2, "Wrong File", "X")}));
+        PtySession s;
+        ASSERT_TRUE(StartOn(&s, scratch.dir, c.args));
+        EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Right File", 36)) << ScreenText(s.screen);
+        Keys(&s, "nkept here\rq");
+        EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
+        std::vector<UserRecord> saved = ReadCallerFile(scratch.Path(c.file));
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(FIELD_TEXT(saved[0], Name), "Kept Here");
+        EXPECT_EQ(FIELD_TEXT(ReadCallerFile(scratch.Path(c.decoy))[0], Name), "Wrong File");
+    }
 }
 
 }  // namespace

@@ -101,15 +101,17 @@ TEST(CommandLine, Paths) {
         {"HyphenKept", {"my-board.bbs"}, "my-board.bbs"},
         {"SlashLater", {"board/x"}, "board/x"},
         {"LastDecides", {"a.bbs", "b.bbs"}, "b.bbs"},
-        {"SwitchLeavesPathEmpty", {"a.bbs", "-x"}, "user.bbs"},
+        {"SwitchAfterPathKeepsIt", {"sub/board.bbs", "-v"}, "sub/board.bbs"},
         {"PathAfterSwitch", {"-x", "a.bbs"}, "a.bbs"},
+        {"LastPathAmongSwitches", {"-x", "a.bbs", "-y", "b.bbs", "-z"}, "b.bbs"},
         {"LoneHyphen", {"-"}, "user.bbs"},
         {"EmptyArgument", {""}, "user.bbs"},
-        {"CommaEnds", {"a,b"}, "a"},
-        {"PlusEnds", {"a+b"}, "a"},
-        {"BlankEnds", {"a b"}, "a"},
-        {"TabEnds", {"a\tb"}, "a"},
-        {"LeadingCommaEmpties", {",a"}, "user.bbs"},
+        {"EmptyArgumentAfterPath", {"a.bbs", ""}, "a.bbs"},
+        {"CommaKept", {"a,b.bbs"}, "a,b.bbs"},
+        {"PlusKept", {"c++"}, "c++"},
+        {"BlankKept", {"my board/user.bbs"}, "my board/user.bbs"},
+        {"TabKept", {"a\tb"}, "a\tb"},
+        {"LeadingCommaKept", {",a"}, ",a"},
         {"LongPathWhole", {"/tmp/" + std::string(100, 'p') + ".bbs"},
          "/tmp/" + std::string(100, 'p') + ".bbs"},
     };
@@ -129,7 +131,7 @@ TEST(CommandLine, HelpAndVersion) {
     CommandLine version = ParseCommandLine({"a.bbs", "--version"});
     EXPECT_TRUE(version.ShowVersion);
     EXPECT_FALSE(version.ShowHelp);
-    EXPECT_EQ(version.Path, "user.bbs");
+    EXPECT_EQ(version.Path, "a.bbs");
     EXPECT_FALSE(ParseCommandLine({"--helpme"}).ShowHelp);
 }
 

@@ -90,6 +90,7 @@ TEST(TextCommands, AnswersAndLimits) {
         {"PasswordTooLong", ChangePassword, std::string(16, 'q') + "\rq\r", "Q", {"Too long"}},
         {"PasswordTwoWords", ChangePassword, "two words\rone\r", "One", {"0 to 1 words."}},
         {"PasswordEmpty", ChangePassword, "\r", "", {}},
+        {"PasswordEndsAtSwitch", ChangePassword, "abc/def\r", "Abc", {}},
     };
     for (const Case& c : cases) {
         Outcome o = RunCommand(c.command, c.keys);

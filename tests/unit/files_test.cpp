@@ -5,6 +5,7 @@
 #include "system/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,7 +67,7 @@ TEST_F(FileLayer, OpenModesAllowOnlyTheirDirection) {
     }
 }
 
-TEST_F(FileLayer, OpenFailsOnMissingFileAndDirectory) {
+TEST_F(FileLayer, OpenFailsOnAnythingButARegularFile) {
     EXPECT_EQ(FileOpen(Path("missing").c_str(), OpenReadWrite), -1);
     EXPECT_EQ(FileOpen(Path("missing").c_str(), OpenRead), -1);
     EXPECT_FALSE(FileExists(Path("missing").c_str()));  // opening creates nothing
@@ -74,6 +75,22 @@ TEST_F(FileLayer, OpenFailsOnMissingFileAndDirectory) {
     EXPECT_EQ(FileOpen(Path("sub").c_str(), OpenRead), -1);
     EXPECT_EQ(FileOpen(Path("sub").c_str(), OpenReadWrite), -1);
     EXPECT_EQ(FileOpen(dir_.c_str(), OpenRead), -1);
+    // A FIFO with no writer would block an ordinary open for good.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+    for (const std::string& special : {Path("fifo"), std::string("/dev/null")}) {
+        EXPECT_EQ(FileOpen(special.c_str(), OpenRead), -1) << special;
+        EXPECT_EQ(FileOpen(special.c_str(), OpenReadWrite), -1) << special;
+    }
+    // Through a link the file it leads to counts.
+    Put("f", "x");
+    ASSERT_EQ(symlink("/dev/null", Path("dev").c_str()), 0);
+    ASSERT_EQ(symlink("f", Path("plain").c_str()), 0);
+    EXPECT_EQ(FileOpen(Path("dev").c_str(), OpenRead), -1);
+    int h = FileOpen(Path("plain").c_str(), OpenReadWrite);
+    EXPECT_GE(h, 0);
+    // The handle blocks as usual once open.
+    EXPECT_EQ(fcntl(h, F_GETFL) & O_NONBLOCK, 0);
+    FileClose(h);
 }
 
 TEST_F(FileLayer, CreateMakesOrTruncatesForReadingAndWriting) {

@@ -115,7 +115,8 @@ protected:
         EXPECT_EQ(ReadFileBytes(Path), before) << label;
         EXPECT_TRUE(OpenFileIs(Path)) << label;
         EXPECT_EQ(CurrentRecord, record) << label;
-        EXPECT_EQ(std::memcmp(&RecordBuffer, before.data() + (record - 1) * RecordSize, RecordSize), 0)
+        EXPECT_EQ(std::memcmp(&RecordBuffer, before.data() + (record - 1) * RecordSize, RecordSize),
+                  0)
             << label;
         EXPECT_FALSE(RecordDirty) << label;
     }
@@ -158,7 +159,7 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
         {"first purge, nothing beside the file", false, false, false},
         {"backup from an earlier purge", true, false, false},
         {"temp and old files left over", false, true, true},
-        {"all three left over", true, true, true},
+        {"all left over, and the temporaries of the archive", true, true, true},
     };
     const std::string junk(5 * RecordSize + 77, 'J');
     for (const Case& c : cases) {
@@ -169,6 +170,10 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
         if (c.backup) WriteBytes(Backup, junk);
         if (c.temp) WriteBytes(Temp, junk);
         if (c.old) WriteBytes(Old, junk);
+        if (c.backup && c.temp) {
+            WriteBytes(Dir + "/user$old.$$$", junk);
+            WriteBytes(Dir + "/user$bak.$$$", junk);
+        }
         OpenOn(Path, 1);
         RunPurge(Path);
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << c.label;
@@ -177,10 +182,51 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
             << c.label;
         EXPECT_EQ(ReadFileBytes(Old), Bytes({Unmarked(before[1])})) << c.label;
         EXPECT_EQ(ReadFileBytes(Backup), Bytes(before)) << c.label;
-        EXPECT_FALSE(Exists(Temp)) << c.label;
+        EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}))
+            << c.label;
         FileClose(UserFile);
         UserFile = -1;
     }
+}
+
+TEST_F(PurgeTest, FileLockedByAnotherPurgeIsInUse) {
+    // Another open of the file holds the whole-file lock, as a second
+    // editor's purge does; after about two seconds this one gives up.
+    std::vector<UserRecord> before = FiveCallers();
+    ASSERT_TRUE(WriteCallerFile(Path, before));
+    WriteBytes(Backup, "previous backup");
+    std::set<std::string> entries = Entries(Dir);
+    int other = FileOpen(Path.c_str(), OpenReadWrite);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(FileLockRange(other, 0, 0, 0), 0);
+    OpenOn(Path, 3);
+    RunPurge(Path);
+    EXPECT_EQ(LastStatus(), "File in use");
+    ExpectUntouched(Bytes(before), 3, "locked");
+    EXPECT_EQ(Entries(Dir), entries);
+    EXPECT_EQ(ReadFileBytes(Backup), "previous backup");
+
+    // Once the other lets go the purge goes through, and holds no lock after.
+    FileClose(other);
+    ResetConsole();
+    RunPurge(Path);
+    EXPECT_EQ(LastStatus(), "Purged 1 recds");
+    other = FileOpen(Path.c_str(), OpenReadWrite);
+    EXPECT_EQ(FileLockRange(other, 0, 0, 0), 0);
+    FileClose(other);
+}
+
+TEST_F(PurgeTest, FailedPurgeLetsGoOfItsLock) {
+    // A refused purge must not leave the board locked out of the file.
+    std::vector<UserRecord> before = FiveCallers();
+    ASSERT_TRUE(WriteCallerFile(Path, before));
+    ASSERT_EQ(mkdir(Backup.c_str(), 0777), 0);
+    OpenOn(Path, 1);
+    RunPurge(Path);
+    EXPECT_EQ(LastStatus(), "Cant remove user.bak");
+    int board = FileOpen(Path.c_str(), OpenReadWrite);
+    EXPECT_EQ(FileLockRange(board, 0, RecordSize, 0), 0);
+    FileClose(board);
 }
 
 TEST_F(PurgeTest, NoMarkedRecordClearsFlagsOnly) {
@@ -275,6 +321,9 @@ TEST_F(PurgeTest, HelperNames) {
         EXPECT_EQ(names.Old, c.old) << c.path;
         EXPECT_EQ(names.Backup, c.backup) << c.path;
     }
+    PurgeNames names = PurgeNamesFor("boards/main.bbs");
+    EXPECT_EQ(names.OldTemp, "boards/main$old.$$$");
+    EXPECT_EQ(names.BackupTemp, "boards/main$bak.$$$");
 }
 
 TEST_F(PurgeTest, DirectoryInTheWayOfAHelperFile) {
@@ -286,6 +335,8 @@ TEST_F(PurgeTest, DirectoryInTheWayOfAHelperFile) {
         {"temp file", Temp, "Cant create temp file!"},
         {"old-records file", Old, "cant create old user file"},
         {"backup", Backup, "Cant remove user.bak"},
+        {"old-records temp file", Dir + "/user$old.$$$", "cant create old user file"},
+        {"backup temp file", Dir + "/user$bak.$$$", "Cant make user.bak"},
     };
     for (const Case& c : cases) {
         RemoveTree(Dir);
@@ -330,9 +381,9 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(LastStatus(), "Disk Full");
-    EXPECT_LE(ReadFileBytes(Temp).size(), 5 * RecordSize);  // the limit did bite
     EXPECT_EQ(ReadFileBytes(Path), before);
-    EXPECT_FALSE(Exists(Backup));
+    // Nothing of the failed purge is left beside the user file.
+    EXPECT_EQ(Entries(Dir), std::set<std::string>{"user.bbs"});
     EXPECT_TRUE(OpenFileIs(Path));
     ASSERT_GE(CurrentRecord, 1);
     ASSERT_LE(CurrentRecord, 10);
@@ -351,6 +402,57 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     EXPECT_EQ(ReadFileBytes(Path), Bytes(expected));
     EXPECT_EQ(ReadFileBytes(Backup), before);
     EXPECT_FALSE(Exists(Temp));
+}
+
+TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
+    // After the swap the file before the purge and the callers it removed
+    // are only under the archive's temporary names: they must take their
+    // names, not be cleared away. Before the swap they are stale copies.
+    // The purge that finds them then fails (a file-size limit), so only
+    // what it did with the leftovers shows.
+    std::vector<UserRecord> five = FiveCallers();
+    std::string before = Bytes(five);
+    std::string purged = Bytes({Unmarked(five[0]), Unmarked(five[2]), Unmarked(five[3]),
+                                Unmarked(five[4])});
+    std::string removed = Bytes({Unmarked(five[1])});
+    struct Case {
+        const char* label;
+        bool swapped;  // the stopped purge had put its new file in place
+        std::string backup, old;  // user.bak and user.old afterwards
+    } cases[] = {
+        {"stopped after its swap", true, before, removed},
+        {"stopped before its swap", false, "previous backup", "previous old"},
+    };
+    for (const Case& c : cases) {
+        RemoveTree(Dir);
+        ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
+        WriteBytes(Path, c.swapped ? purged : before);
+        if (!c.swapped) WriteBytes(Temp, purged.substr(0, RecordSize));
+        WriteBytes(Dir + "/user$bak.$$$", c.swapped ? before : before.substr(0, 7));
+        WriteBytes(Dir + "/user$old.$$$", removed);
+        WriteBytes(Backup, "previous backup");
+        WriteBytes(Old, "previous old");
+        std::string user = ReadFileBytes(Path);
+        OpenOn(Path, 1);
+        ResetConsole();
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit limited = saved;
+        limited.rlim_cur = RecordSize;
+        void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        RunPurge(Path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(LastStatus(), "Disk Full") << c.label;
+        EXPECT_EQ(ReadFileBytes(Path), user) << c.label;
+        EXPECT_EQ(ReadFileBytes(Backup), c.backup) << c.label;
+        EXPECT_EQ(ReadFileBytes(Old), c.old) << c.label;
+        EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}))
+            << c.label;
+        FileClose(UserFile);
+        UserFile = -1;
+    }
 }
 
 // How a case's user file is made: a plain file, or a name for another file.
@@ -381,6 +483,9 @@ TEST_F(PurgeTest, RefusesWhenAHelperWouldBeTheUserFile) {
         {"named as its backup", "user.bak", Made::Plain, nullptr},
         {"named as its old-records file", "user.old", Made::Plain, nullptr},
         {"named like a temp file", "user$$$$.$$$", Made::Plain, nullptr},
+        {"named like an old-records temp file", "user$old.$$$", Made::Plain, nullptr},
+        {"named like a backup temp file", "user$bak.$$$", Made::Plain, nullptr},
+        {"hard link to its own backup temp file", "board.bbs", Made::HardLink, "board$bak.$$$"},
         {"hard link to its own temp file", "board.bbs", Made::HardLink, "board$$$$.$$$"},
         {"hard link to its own old-records file", "board.bbs", Made::HardLink, "board.old"},
         {"symbolic link to its own old-records file", "board.bbs", Made::SymbolicLink, "board.old"},
