@@ -85,6 +85,27 @@ TEST(Unpurge, KeepsOutOfALockedEnd) {
     EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == FileImage({board[0], Cleared(board[1])}));
 }
 
+// A board holding a lock on the user file makes the purge refuse and
+// leave every file as it was.
+TEST(Purge, RefusesAFileInUse) {
+    UsersScratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), FileImage(Board()));
+    int held = open(scratch.Path("user.bbs").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = RecordSize;
+    lock.l_len = RecordSize;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    auto before = FolderImage(scratch.Dir);
+    UsersRun run = RunUsers({"purge", "--yes"}, scratch.Dir);
+    close(held);
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Err.find("in use"), std::string::npos) << run.Err;
+    EXPECT_EQ(FolderImage(scratch.Dir), before);
+}
+
 TEST(Purge, AsksOnTheTerminal) {
     UsersScratch scratch;
     WriteBytes(scratch.Path("user.bbs"), FileImage(Board()));
