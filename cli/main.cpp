@@ -11,7 +11,7 @@
 
 #include "cli/output.h"
 #include "cli/users.h"
-#include "system/environment.h"
+#include "system/locale.h"
 #include "userfile/privilege.h"
 #include "userfile/stamp.h"
 

@@ -10,6 +10,7 @@
 #include "system/files.h"
 #include "userfile/boardsafe.h"
 #include "userfile/record.h"
+#include "userfile/survey.h"
 #include "userfile/find.h"
 #include "userfile/purge.h"
 
@@ -40,12 +41,10 @@ const char* PurgeFailure(PurgeOutcome outcome) {
 }  // namespace
 
 int PurgeCommand(const UsersOptions& options) {
-    RecordScan scan;
-    if (!BeginScan(&scan, options.Path)) return ExitProblems;
-    unsigned long count = 0;
-    while (const UserRecord* r = NextRecord(&scan))
-        if (PurgeRemoves(*r)) ++count;
-    EndScan(&scan);
+    int reading = FileOpen(options.Path.c_str(), OpenRead);
+    if (reading < 0) return Refuse(options.Path, "cannot open the caller file");
+    unsigned long count = CountPurgeable(reading);
+    FileClose(reading);
     // A purge of nothing would still empty the old-records file, the only
     // way back for the callers the last purge removed.
     if (count == 0) {
@@ -96,24 +95,22 @@ int UnpurgeCommand(const UsersOptions& options) {
             return Refuse(from, "has no record " + std::to_string(n) + " (it holds " + std::to_string(oldCount) + ")");
     if (chosen.empty()) return Refuse(from, "no record's name matches \"" + options.Name + "\"");
 
-    if (!options.AllowDuplicate) {
-        RecordScan user;
-        if (!BeginScan(&user, options.Path)) return ExitProblems;
-        int duplicates = 0;
-        while (const UserRecord* r = NextRecord(&user))
-            for (size_t i = 0; i < chosen.size(); ++i)
-                if (chosen[i].Name[0] && SameName(r->Name, chosen[i].Name, sizeof r->Name)) {
-                    Complain(options.Path, user.Number,
-                             "holds the name of record " + std::to_string(numbers[i]) + " of " + from +
-                                 " already (--allow-duplicate to add it all the same)");
-                    ++duplicates;
-                }
-        EndScan(&user);
-        if (duplicates) return Refuse(options.Path, "nothing added");
-    }
-
     int file = FileOpen(options.Path.c_str(), OpenReadWrite);
     if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
+    if (!options.AllowDuplicate) {
+        int duplicates = 0;
+        for (size_t i = 0; i < chosen.size(); ++i)
+            if (uint16_t held = FirstWithName(file, chosen[i].Name, sizeof chosen[i].Name, 0)) {
+                Complain(options.Path, held,
+                         "holds the name of record " + std::to_string(numbers[i]) + " of " + from +
+                             " already (--allow-duplicate to add it all the same)");
+                ++duplicates;
+            }
+        if (duplicates) {
+            FileClose(file);
+            return Refuse(options.Path, "nothing added");
+        }
+    }
     if (CountRecords(file) + chosen.size() > MaxRecordNumber) {
         FileClose(file);
         return Refuse(options.Path, "would pass record 65535; nothing added");

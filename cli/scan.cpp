@@ -2,7 +2,6 @@
 // subcommand.
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "cli/output.h"
 #include "cli/users.h"
@@ -65,10 +64,6 @@ std::string TrailingBytes(const RecordScan& scan) {
 void EndScan(RecordScan* scan) {
     FileClose(scan->File);
     scan->File = -1;
-}
-
-bool SameName(const char* a, const char* b, size_t size) {
-    return strncasecmp(a, b, size) == 0;
 }
 
 int FinishOutput(int code) {

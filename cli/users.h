@@ -75,10 +75,6 @@ const UserRecord* NextRecord(RecordScan* scan);
 std::string TrailingBytes(const RecordScan& scan);
 void EndScan(RecordScan* scan);
 
-// Case-blind equality of two text fields, the way two callers' names are
-// told apart.
-bool SameName(const char* a, const char* b, size_t size);
-
 // Flushes standard output; ExitProblems with a message when it failed.
 int FinishOutput(int code);
 

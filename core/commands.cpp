@@ -123,6 +123,8 @@ void DispatchCommand(int key) {
     case 'k': ChangeArea(true); break;
     case '$': SetCredit(); break;
     case 'd': MarkDeleted(); break;
+    case 'u': Undelete(); break;
+    case 'r': Revert(); break;
     case 'f': FindCommand(); break;
     case 'o': MarkOldCommand(); break;
     case '!': PurgeCommand(); break;

@@ -1,15 +1,27 @@
-// The commands that change the record on the form. They change the buffer
-// only; the record reaches the file when the editor next saves.
+// The commands that change the record on the form, and the two that take
+// a change back. They change the buffer only; the record reaches the file
+// when the editor next saves.
 #include <cstring>
 
 #include "core/editor.h"
 #include "input/field.h"
 #include "input/scan.h"
 #include "screen/form.h"
+#include "screen/terminal.h"
 #include "userfile/record.h"
+#include "userfile/survey.h"
 
 void ChangeName() {
-    if (EnterField(RecordBuffer.Name, "Name: ", 0, 2, 35, true)) RecordDirty = true;
+    if (!EnterField(RecordBuffer.Name, "Name: ", 0, 2, 35, true)) return;
+    RecordDirty = true;
+    // The board logs callers in by name, so a second caller of the same
+    // name is worth a word; the name is the sysop's to keep.
+    uint16_t same = FirstWithName(UserFile, RecordBuffer.Name, sizeof RecordBuffer.Name, CurrentRecord);
+    if (same != 0) {
+        char message[40];
+        FormatString(message, sizeof message, "Same name as Recd #%u", unsigned(same));
+        ShowStatus(message);
+    }
 }
 
 void ChangeCity() {
@@ -75,4 +87,34 @@ void MarkDeleted() {
     SetWord(RecordBuffer.Flags, Word(RecordBuffer.Flags) | DeletedFlag);
     RecordDirty = true;
     ShowStatus("Deleted");
+}
+
+void Undelete() {
+    unsigned flags = Word(RecordBuffer.Flags);
+    if (!(flags & DeletedFlag)) {
+        ShowStatus("Not deleted");
+        return;
+    }
+    SetWord(RecordBuffer.Flags, flags & ~DeletedFlag);
+    RecordDirty = true;
+    ShowStatus("Undeleted");
+}
+
+void Revert() {
+    if (!RecordDirty) {
+        ShowStatus("No changes");
+        return;
+    }
+    if (!RecordInFile) {
+        // Never written: back to the new caller as E made it.
+        TakeRecord(CurrentRecord, RecordAsRead, false);
+    } else {
+        FollowUserFile();
+        if (!LoadRecord(CurrentRecord)) {
+            // The changes stay rather than leave a record that is neither.
+            ShowStatus(CurrentRecord > CountRecords(UserFile) ? "Record gone" : "Cant read record");
+            return;
+        }
+    }
+    ShowStatus("Changes dropped");
 }

@@ -99,6 +99,13 @@ void ChangePrivilege();
 void ChangeArea(bool fileArea);
 void SetCredit();
 void MarkDeleted();
+void Undelete();
+
+// Drops the changes to the record on the form: read again from its slot,
+// or the new caller as E made it when it was never written. With the
+// changes kept, "Record gone" when the file no longer reaches the slot,
+// "Cant read record" when the slot cannot be read.
+void Revert();
 
 // File-wide commands.
 void FindCommand();

@@ -14,6 +14,7 @@
 #include "userfile/markold.h"
 #include "userfile/purge.h"
 #include "userfile/record.h"
+#include "userfile/survey.h"
 
 namespace {
 
@@ -87,6 +88,23 @@ void MarkOldFrom(uint16_t days) {
 void PurgeCommand() {
     if (!SaveFirst()) return;
     ShowStatus("Purge Deleted");
+    // Asked first: a purge cannot be taken back, and one with nothing to
+    // remove would still replace the backup and the old-records file. The
+    // count is of the file now under the name, as the walks look at.
+    FollowUserFile();
+    unsigned removable = CountPurgeable(UserFile);
+    if (removable == 0) {
+        ShowStatus("Nothing to purge");
+        return;
+    }
+    MoveCursor(0, 0);
+    PrintFormatted("Purge %u of %u recds? (Y/N) ", removable, CountRecords(UserFile));
+    EraseToEndOfLine();
+    unsigned char answer = GetKey();
+    if (InputEnded || LowerAscii(answer) != 'y') {
+        ShowStatus("Purge cancelled");
+        return;
+    }
     RunPurge(UserFilePath);
 }
 

@@ -1,6 +1,7 @@
 // The help command: asks which command the operator wants help with, lets
 // the viewer show its topic, then puts the form back.
 #include "core/editor.h"
+#include "screen/charset.h"
 #include "screen/form.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
@@ -10,7 +11,13 @@ void HelpCommand() {
     PrintFormatted("Help with what command (? for general help): ");
     unsigned char key = GetKey();
     if (InputEnded || key == 13 || key == KeyEscape) return;
-    PutChar(key);
+    // On a UTF-8 terminal a key from 128 up starts a character of several
+    // bytes: all of them are taken, and the echo is a whole character.
+    if (TerminalUtf8 && key >= 128) {
+        int byte = ReadTypedCharacter(key);
+        if (byte >= 0) key = (unsigned char)byte;
+    }
+    PutTextByte(key);
     ShowStatus("HELP!");
     ShowHelp(key);
     DrawForm();

@@ -5,12 +5,14 @@
 
 #include "core/editor.h"
 #include "input/field.h"
+#include "screen/charset.h"
 #include "screen/display.h"
 #include "screen/form.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/console.h"
 #include "system/files.h"
+#include "system/locale.h"
 #include "system/process.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
@@ -82,6 +84,7 @@ bool StartEditor(const std::string& userPath, const std::vector<std::string>& he
     AnswerBuffer[0] = 0;
     ResetCommands();
     OpenHelpFile(helpPaths);
+    TerminalUtf8 = LocaleIsUtf8();
     InitTerminalGeometry();
     MoveCursor(TerminalGeometry.BottomRow, 0);
     for (int i = 0; i < 25; ++i) PutChar('\n');

@@ -1,13 +1,19 @@
 // Line editor.
 #include "input/lineedit.h"
 
+#include "screen/charset.h"
 #include "screen/terminal.h"
 
 namespace {
 
 const unsigned char Bell = 7;
 
-void Echo(char c, bool masked) { PutChar(masked ? '*' : (unsigned char)c); }
+void Echo(char c, bool masked) {
+    if (masked)
+        PutChar('*');
+    else
+        PutTextByte((unsigned char)c);
+}
 
 // Erases the last character of the line, echoed at column. After an echo in
 // the last column the terminal holds the cursor there with a wrap pending,
@@ -64,15 +70,19 @@ int16_t EditLine(char* buffer, bool masked, int startColumn) {
         case 18:
             while (buffer[position] && position < limit) Echo(buffer[position++], masked);
             break;
-        default:
-            if (key >= 32 && key <= 126 && position < limit) {
-                buffer[position++] = char(key);
+        default: {
+            // A character typed as UTF-8 is stored as its one byte, so it
+            // counts once against every limit. Named keys ring.
+            int c = key > 255 ? -1 : key >= 128 ? ReadTypedCharacter((unsigned char)key) : key;
+            if (c >= 32 && c != 127 && position < limit) {
+                buffer[position++] = char(c);
                 buffer[position] = 0;
-                Echo(char(key), masked);
+                Echo(char(c), masked);
             } else {
                 PutChar(Bell);
             }
             break;
+        }
         }
     }
     buffer[position] = 0;

@@ -5,8 +5,10 @@
 
 const char WordDelimiters[] = {' ', '\t', ',', '+', 0};
 
-bool IsLowerLetter(unsigned char c) { return (c & 0x7F) >= 'a' && (c & 0x7F) <= 'z'; }
-bool IsUpperLetter(unsigned char c) { return (c & 0x7F) >= 'A' && (c & 0x7F) <= 'Z'; }
+// Bytes from 128 up are code page 437 characters, whose cases do not lie
+// 32 apart: shifting them would turn a letter into another character.
+bool IsLowerLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool IsUpperLetter(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 
 int IsDelimiter(char c) {
     for (const char* d = WordDelimiters; *d; ++d)

@@ -20,7 +20,8 @@ void CopyToken(char* dest, const char* source);
 
 void LowercaseText(char* position);
 
-// Letter classes: a byte from 128 up is classed like the byte 128 below it.
+// Letter classes: only the ASCII letters a-z and A-Z; no byte from 128 up
+// is a letter here.
 bool IsLowerLetter(unsigned char c);
 bool IsUpperLetter(unsigned char c);
 

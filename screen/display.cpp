@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "screen/charset.h"
 #include "screen/recordbox.h"
 #include "screen/terminal.h"
 
@@ -53,19 +54,18 @@ void ShowField(const BoxField& field, const UserRecord& record, uint16_t number)
 }  // namespace
 
 void PutFieldText(const char* field, size_t size, int width, bool rightAlign) {
-    char text[64];
     size_t n = 0;
-    while (n < size && n < sizeof text - 1 && field[n]) {
-        unsigned char c = (unsigned char)field[n];
-        // Caller-written control bytes could steer the sysop's terminal.
-        text[n] = (c < 32 || c == 127) ? PlaceholderChar : char(c);
-        ++n;
-    }
-    text[n] = 0;
+    while (n < size && n < 63 && field[n]) ++n;
+    int pad = width > int(n) ? width - int(n) : 0;
     if (rightAlign)
-        PrintFormatted("%*s", width, text);
-    else
-        PrintFormatted("%-*s", width, text);
+        for (int i = 0; i < pad; ++i) PutChar(' ');
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)field[i];
+        // Caller-written control bytes could steer the sysop's terminal.
+        PutTextByte((c < 32 || c == 127) ? (unsigned char)PlaceholderChar : c);
+    }
+    if (!rightAlign)
+        for (int i = 0; i < pad; ++i) PutChar(' ');
 }
 
 int FormatMoney(char* dest, size_t size, int16_t cents) {
@@ -81,6 +81,11 @@ int FormatMoney(char* dest, size_t size, int16_t cents) {
 
 void ShowRecordOf(const UserRecord& record, uint16_t number) {
     for (int i = 0; i < RecordBoxFields; ++i) ShowField(RecordBox[i], record, number);
+    // Both in one piece, blanks for a state that is off, so no earlier
+    // marker stays behind.
+    MoveCursor(RecordStateRow, ChangedColumn);
+    PutString(RecordDirty ? "CHANGED    " : "           ");
+    PutString(Word(record.Flags) & DeletedFlag ? "MARKED DELETED" : "              ");
 }
 
 void ShowRecord() { ShowRecordOf(RecordBuffer, CurrentRecord); }

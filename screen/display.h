@@ -12,8 +12,14 @@
 // Shows RecordBuffer as record CurrentRecord.
 void ShowRecord();
 
-// Shows record as record number.
+// Shows record as record number, with the record's state on the RECORD #
+// row: "CHANGED" while RecordDirty (walks show their records only when the
+// buffer holds no change) and "MARKED DELETED" while its DeletedFlag is set.
 void ShowRecordOf(const UserRecord& record, uint16_t number);
+
+const int RecordStateRow = 10;
+const int ChangedColumn = 53;
+const int MarkedColumn = 64;  // four blanks after CHANGED
 
 // Cents as dollars into dest (size bytes): "$0.00  " to "$327.67" in seven
 // columns, a negative amount with its sign in eight. Returns the columns.

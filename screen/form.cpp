@@ -63,6 +63,20 @@ void DrawForm() {
         MoveCursor(2 + i, 2);
         PutString(SummaryLines[i]);
     }
+    // The keys added later fill gaps the first five lines left, so nothing
+    // there moves.
+    const struct {
+        int Row, Column;
+        const char* Text;
+    } addedKeys[] = {
+        {6, 58, "I ... Next Deleted"},
+        {7, 2, "U ... Undelete"},
+        {7, 22, "R ... Revert"},
+    };
+    for (const auto& key : addedKeys) {
+        MoveCursor(key.Row, key.Column);
+        PutString(key.Text);
+    }
     MoveCursor(7, 47);
     PutString("Zarn's SYSOP Utility 10 July 84");
     DrawBox(1, 8);

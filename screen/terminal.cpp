@@ -214,3 +214,14 @@ void FlushKeys() {
     while (NextByte(0) >= 0) {
     }
 }
+
+int ContinuationByte() {
+    if (InputEnded) return -1;
+    int c = NextByte(EscapeSequenceMillis);
+    if (c < 0) return -1;
+    if (c < 0x80 || c > 0xBF) {
+        PendingKey = c;
+        return -1;
+    }
+    return c;
+}

@@ -85,4 +85,9 @@ int PollKey();
 // Throws away every key already typed.
 void FlushKeys();
 
+// The next byte of a character typed as several bytes: one from 0x80 to
+// 0xBF that comes within a moment. -1 when none does; any other byte that
+// came is kept for the next GetKey.
+int ContinuationByte();
+
 #endif

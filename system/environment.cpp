@@ -1,17 +1,8 @@
-// The locale, the terminal test and a line of input.
+// The terminal test and a line of input.
 #include "system/environment.h"
 
 #include <cerrno>
-#include <clocale>
-#include <cstring>
-#include <langinfo.h>
 #include <unistd.h>
-
-bool LocaleIsUtf8() {
-    if (!std::setlocale(LC_CTYPE, "")) return false;
-    const char* set = nl_langinfo(CODESET);
-    return set && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
-}
 
 bool InputIsTerminal() { return isatty(0) == 1; }
 

@@ -1,13 +1,9 @@
-// What sysop-users asks of its surroundings: the character set of the
-// locale and whether a person sits at the terminal.
+// What sysop-users asks of its surroundings beyond the locale: whether a
+// person sits at the terminal, and a line typed there.
 #ifndef SYSOP_SYSTEM_ENVIRONMENT_H
 #define SYSOP_SYSTEM_ENVIRONMENT_H
 
 #include <string>
-
-// Takes the character type from the environment (LC_ALL, LC_CTYPE, LANG)
-// and says whether its character set is UTF-8.
-bool LocaleIsUtf8();
 
 // True when standard input is a terminal.
 bool InputIsTerminal();

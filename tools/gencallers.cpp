@@ -1,10 +1,13 @@
 // gencallers: writes caller files for trying out and timing the editor.
-// "demo OUT" writes a small hand-made board of about forty callers; "bench
-// N OUT [SEED]" writes N callers drawn from name and city lists with a
-// small xorshift generator, so the same seed gives the same bytes anywhere.
+// "demo OUT [DAY]" writes a small hand-made board of about forty callers as
+// of DAY (today by default), their last calls in the two years before it
+// and a few older; "bench N OUT [SEED]" writes N callers drawn from name
+// and city lists with a small xorshift generator, so the same seed gives
+// the same bytes anywhere.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -70,16 +73,18 @@ void WriteStamp(char* field, const Moment& m) {
     SetText(field, StampFieldSize, text);
 }
 
-// One caller of the demo board; dates are given as day, month, year and a
-// time of day in seconds.
+// One caller of the demo board. First calls are given as dates of a board
+// whose day is DemoReferenceDay and move with the day the demo is made;
+// last calls are days before that day, so a sweep for old callers finds
+// the same callers whenever the demo is tried.
 struct DemoCaller {
     const char* Name;
     const char* City;
     const char* Password;
     int Privilege;
     int FirstDay, FirstMonth, FirstYear;
-    int LastDay, LastMonth, LastYear;  // LastYear 0: never called
-    long LastSecond;                   // seconds after midnight of the last call
+    int LastDaysAgo;   // -1: never called
+    long LastSecond;   // seconds after midnight of the last call
     int TimesCalled;
     int UploadedK;
     int DownloadedK;
@@ -93,66 +98,73 @@ struct DemoCaller {
 // One caller a line reads better than wrapped fields.
 // clang-format off
 const DemoCaller DemoCallers[] = {
-    {"Walter Hendricks", "Dallas Tx", "Lighthouse", Sysop, 2, 2, 1991, 3, 5, 2026, 8100, 4211, 9120, 1480, 1, 1, 0, 0, 0},
-    {"Margaret Ellison", "Plano Tx", "Bluebird", Extra, 14, 6, 1991, 28, 4, 2026, 75780, 1893, 2210, 5630, 2, 3, 2500, 0, 0},
-    {"Raymond Ortiz", "Fort Worth Tx", "Tamale", Priveleged, 9, 9, 1992, 17, 3, 2026, 80340, 977, 640, 4105, 1, 2, 0, 0, 0},
-    {"Dorothy Kim", "Austin Tx", "Magnolia", Normal, 30, 1, 1993, 2, 2, 2026, 45010, 402, 85, 1260, 3, 1, 0, 0, 0},
-    {"Harold Beasley", "Tulsa Ok", "Crankshaft", Normal, 11, 4, 1993, 19, 11, 1998, 77420, 58, 0, 310, 1, 1, 0, 0, 1},
-    {"Linda Marchetti", "Chicago Il", "Espresso", Priveleged, 23, 8, 1993, 11, 1, 2026, 71650, 1320, 3340, 2875, 4, 5, 500, 0, 0},
-    {"Eugene Pruitt", "Little Rock Ar", "Rooster", Twit, 5, 10, 1994, 14, 7, 1997, 76024, 37, 0, 950, 1, 1, 0, 0, 0},
-    {"Sandra Whitfield", "Shreveport La", "Gumbo", Normal, 19, 12, 1994, 9, 8, 2025, 33120, 611, 120, 1744, 2, 2, 0, 0, 0},
-    {"Curtis Nakamura", "San Diego Ca", "Surfboard", Extra, 3, 3, 1995, 30, 3, 2026, 1460, 2580, 6100, 3300, 1, 4, 0, 0, 0},
-    {"Brenda Holloway", "Memphis Tn", "Bluesman", Normal, 27, 5, 1995, 21, 12, 2003, 69300, 144, 15, 420, 1, 1, 0, 0, 0},
-    {"Gordon Fairbanks", "Anchorage Ak", "Glacier", Disgrace, 16, 7, 1995, 2, 9, 2001, 10215, 201, 0, 2760, 1, 1, 0, 250, 0},
-    {"Teresa Villanueva", "El Paso Tx", "Sunflower", Normal, 8, 11, 1995, 25, 2, 2026, 52260, 709, 230, 990, 2, 1, 0, 0, 0},
-    {"Kenneth Lindqvist", "Minneapolis Mn", "Snowplow", Priveleged, 21, 1, 1996, 15, 1, 2026, 86100, 1104, 1875, 2240, 3, 3, 0, 0, 0},
-    {"Patricia Dunmore", "Richmond Va", "Dogwood", Normal, 4, 4, 1996, 7, 6, 1999, 60780, 86, 10, 205, 1, 1, 0, 0, 1},
-    {"Frank Abernathy", "Omaha Ne", "Cornfield", Normal, 12, 6, 1996, 30, 10, 2012, 48600, 333, 44, 1018, 1, 2, 0, 0, 0},
-    {"Yolanda Briggs", "Atlanta Ga", "Peachtree", Normal, 29, 8, 1996, 12, 3, 2026, 71100, 540, 310, 805, 2, 1, 0, 0, 0},
-    {"Dennis Okafor", "Houston Tx", "Rocket", Extra, 17, 10, 1996, 24, 4, 2026, 81055, 2045, 4410, 6120, 4, 5, 1000, 0, 0},
-    {"Carol Jablonski", "Cleveland Oh", "Pierogi", Normal, 6, 1, 1997, 4, 4, 2004, 36000, 120, 12, 380, 1, 1, 0, 0, 0},
-    {"Russell Tate", "Denver Co", "Switchback", Priveleged, 25, 3, 1997, 31, 12, 2025, 84490, 866, 1990, 2150, 3, 2, 0, 0, 0},
-    {"Nancy Oyelaran", "Baltimore Md", "Crabcake", Normal, 14, 5, 1997, 18, 5, 2009, 57600, 241, 30, 612, 1, 1, 0, 0, 0},
-    {"Leonard Castellano", "Phoenix Az", "Saguaro", Normal, 2, 7, 1997, 6, 1, 2026, 30600, 675, 210, 1430, 2, 3, 0, 0, 0},
-    {"Gloria Redfeather", "Albuquerque Nm", "Roadrunner", Normal, 20, 9, 1997, 27, 8, 2015, 66615, 199, 25, 560, 1, 1, 0, 0, 0},
-    {"Stanley Wozniak", "Milwaukee Wi", "Bratwurst", Twit, 9, 12, 1997, 3, 2, 1998, 83700, 12, 0, 90, 1, 1, 0, 0, 1},
-    {"Maria Delgado", "San Antonio Tx", "Alamo", Priveleged, 28, 2, 1998, 20, 4, 2026, 43260, 1412, 2655, 3010, 2, 2, 0, 0, 0},
-    {"Clifford Huang", "Seattle Wa", "Drizzle", Normal, 15, 4, 1998, 11, 11, 2021, 75600, 388, 95, 1170, 1, 4, 0, 0, 0},
-    {"Irene Castillo", "Tucson Az", "Mesquite", Normal, 1, 6, 1998, 22, 3, 2026, 64800, 455, 80, 715, 3, 1, 0, 0, 0},
-    {"Vernon Pickett", "Jackson Ms", "Catfish", Disgrace, 18, 8, 1998, 9, 10, 2000, 12600, 305, 0, 4080, 1, 1, 0, 75, 0},
-    {"Judith Sorensen", "Des Moines Ia", "Hayride", Normal, 7, 10, 1998, 14, 2, 2026, 79210, 623, 140, 1085, 1, 2, 0, 0, 0},
-    {"Arthur Mbeki", "Kansas City Mo", "Barbecue", Normal, 24, 11, 1998, 5, 7, 2007, 47700, 167, 20, 498, 2, 1, 0, 0, 0},
-    {"Rebecca Thornton", "Boise Id", "Huckleberry", Normal, 13, 1, 1999, 1, 4, 2026, 69900, 281, 60, 640, 1, 1, 0, 0, 0},
-    {"Douglas Fenwick", "Portland Or", "Bridgetown", Priveleged, 2, 3, 1999, 26, 4, 2026, 86399, 1750, 3880, 2975, 4, 3, 0, 0, 0},
-    {"Shirley Abbott", "Mobile Al", "Azalea", Normal, 19, 5, 1999, 30, 6, 2018, 53100, 212, 18, 455, 1, 1, 0, 0, 0},
-    {"Marvin Gallagher", "Wichita Ks", "Tornado", Normal, 8, 7, 1999, 13, 12, 1999, 77040, 9, 0, 40, 1, 1, 0, 0, 0},
-    {"Anita Rasmussen", "Salt Lake City Ut", "Wasatch", Normal, 27, 9, 1999, 8, 3, 2026, 41400, 498, 105, 870, 2, 2, 0, 0, 0},
-    {"Howard Quintero", "Las Vegas Nv", "Jackpot", Normal, 16, 11, 1999, 19, 9, 2010, 9900, 355, 75, 1290, 1, 5, 0, 0, 0},
-    {"Beverly Mcintosh", "Nashville Tn", "Fiddle", Extra, 5, 2, 2000, 15, 4, 2026, 58500, 1633, 2870, 3560, 3, 4, 0, 0, 1},
-    {"Roger Blankenship", "Louisville Ky", "Derby", Normal, 22, 4, 2000, 2, 5, 2005, 72000, 144, 22, 333, 1, 1, 0, 0, 0},
-    {"Wanda Szymanski", "Buffalo Ny", "Lakeeffect", Normal, 11, 8, 2003, 10, 2, 2026, 82800, 260, 48, 520, 1, 1, 0, 0, 0},
-    {"Lester Dubois", "Baton Rouge La", "Bayou", Normal, 3, 11, 2011, 23, 1, 2026, 67500, 118, 9, 264, 2, 1, 0, 0, 0},
-    {"Priya Raman", "Raleigh Nc", "Tarheel", Normal, 9, 2, 2026, 21, 4, 2026, 73800, 14, 2, 37, 1, 1, 0, 0, 0},
-    {"Elmer Coffey", "Spokane Wa", "Wheatfield", Normal, 20, 4, 2026, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0},
+    {"Walter Hendricks", "Dallas Tx", "Lighthouse", Sysop, 2, 2, 1991, 0, 8100, 4211, 9120, 1480, 1, 1, 0, 0, 0},
+    {"Margaret Ellison", "Plano Tx", "Bluebird", Extra, 14, 6, 1991, 3, 75780, 1893, 2210, 5630, 2, 3, 2500, 0, 0},
+    {"Raymond Ortiz", "Fort Worth Tx", "Tamale", Priveleged, 9, 9, 1992, 12, 80340, 977, 640, 4105, 1, 2, 0, 0, 0},
+    {"Dorothy Kim", "Austin Tx", "Magnolia", Normal, 30, 1, 1993, 45, 45010, 402, 85, 1260, 3, 1, 0, 0, 0},
+    {"Harold Beasley", "Tulsa Ok", "Crankshaft", Normal, 11, 4, 1993, 640, 77420, 58, 0, 310, 1, 1, 0, 0, 1},
+    {"Linda Marchetti", "Chicago Il", "Espresso", Priveleged, 23, 8, 1993, 130, 71650, 1320, 3340, 2875, 4, 5, 500, 0, 0},
+    {"Eugene Pruitt", "Little Rock Ar", "Rooster", Twit, 5, 10, 1994, 910, 76024, 37, 0, 950, 1, 1, 0, 0, 0},
+    {"Sandra Whitfield", "Shreveport La", "Gumbo", Normal, 19, 12, 1994, 70, 33120, 611, 120, 1744, 2, 2, 0, 0, 0},
+    {"Curtis Nakamura", "San Diego Ca", "Surfboard", Extra, 3, 3, 1995, 21, 1460, 2580, 6100, 3300, 1, 4, 0, 0, 0},
+    {"Brenda Holloway", "Memphis Tn", "Bluesman", Normal, 27, 5, 1995, 200, 69300, 144, 15, 420, 1, 1, 0, 0, 0},
+    {"Gordon Fairbanks", "Anchorage Ak", "Glacier", Disgrace, 16, 7, 1995, 1100, 10215, 201, 0, 2760, 1, 1, 0, 250, 0},
+    {"Teresa Villanueva", "El Paso Tx", "Sunflower", Normal, 8, 11, 1995, 33, 52260, 709, 230, 990, 2, 1, 0, 0, 0},
+    {"Kenneth Lindqvist", "Minneapolis Mn", "Snowplow", Priveleged, 21, 1, 1996, 58, 86100, 1104, 1875, 2240, 3, 3, 0, 0, 0},
+    {"Patricia Dunmore", "Richmond Va", "Dogwood", Normal, 4, 4, 1996, 400, 60780, 86, 10, 205, 1, 1, 0, 0, 1},
+    {"Frank Abernathy", "Omaha Ne", "Cornfield", Normal, 12, 6, 1996, 150, 48600, 333, 44, 1018, 1, 2, 0, 0, 0},
+    {"Yolanda Briggs", "Atlanta Ga", "Peachtree", Normal, 29, 8, 1996, 9, 71100, 540, 310, 805, 2, 1, 0, 0, 0},
+    {"Dennis Okafor", "Houston Tx", "Rocket", Extra, 17, 10, 1996, 5, 81055, 2045, 4410, 6120, 4, 5, 1000, 0, 0},
+    {"Carol Jablonski", "Cleveland Oh", "Pierogi", Normal, 6, 1, 1997, 85, 36000, 120, 12, 380, 1, 1, 0, 0, 0},
+    {"Russell Tate", "Denver Co", "Switchback", Priveleged, 25, 3, 1997, 27, 84490, 866, 1990, 2150, 3, 2, 0, 0, 0},
+    {"Nancy Oyelaran", "Baltimore Md", "Crabcake", Normal, 14, 5, 1997, 260, 57600, 241, 30, 612, 1, 1, 0, 0, 0},
+    {"Leonard Castellano", "Phoenix Az", "Saguaro", Normal, 2, 7, 1997, 64, 30600, 675, 210, 1430, 2, 3, 0, 0, 0},
+    {"Gloria Redfeather", "Albuquerque Nm", "Roadrunner", Normal, 20, 9, 1997, 40, 66615, 199, 25, 560, 1, 1, 0, 0, 0},
+    {"Stanley Wozniak", "Milwaukee Wi", "Bratwurst", Twit, 9, 12, 1997, 1500, 83700, 12, 0, 90, 1, 1, 0, 0, 1},
+    {"Maria Delgado", "San Antonio Tx", "Alamo", Priveleged, 28, 2, 1998, 2, 43260, 1412, 2655, 3010, 2, 2, 0, 0, 0},
+    {"Clifford Huang", "Seattle Wa", "Drizzle", Normal, 15, 4, 1998, 88, 75600, 388, 95, 1170, 1, 4, 0, 0, 0},
+    {"Irene Castillo", "Tucson Az", "Mesquite", Normal, 1, 6, 1998, 18, 64800, 455, 80, 715, 3, 1, 0, 0, 0},
+    {"Vernon Pickett", "Jackson Ms", "Catfish", Disgrace, 18, 8, 1998, 500, 12600, 305, 0, 4080, 1, 1, 0, 75, 0},
+    {"Judith Sorensen", "Des Moines Ia", "Hayride", Normal, 7, 10, 1998, 52, 79210, 623, 140, 1085, 1, 2, 0, 0, 0},
+    {"Arthur Mbeki", "Kansas City Mo", "Barbecue", Normal, 24, 11, 1998, 120, 47700, 167, 20, 498, 2, 1, 0, 0, 0},
+    {"Rebecca Thornton", "Boise Id", "Huckleberry", Normal, 13, 1, 1999, 15, 69900, 281, 60, 640, 1, 1, 0, 0, 0},
+    {"Douglas Fenwick", "Portland Or", "Bridgetown", Priveleged, 2, 3, 1999, 1, 86399, 1750, 3880, 2975, 4, 3, 0, 0, 0},
+    {"Shirley Abbott", "Mobile Al", "Azalea", Normal, 19, 5, 1999, 80, 53100, 212, 18, 455, 1, 1, 0, 0, 0},
+    {"Marvin Gallagher", "Wichita Ks", "Tornado", Normal, 8, 7, 1999, 330, 77040, 9, 0, 40, 1, 1, 0, 0, 0},
+    {"Anita Rasmussen", "Salt Lake City Ut", "Wasatch", Normal, 27, 9, 1999, 36, 41400, 498, 105, 870, 2, 2, 0, 0, 0},
+    {"Howard Quintero", "Las Vegas Nv", "Jackpot", Normal, 16, 11, 1999, 75, 9900, 355, 75, 1290, 1, 5, 0, 0, 0},
+    {"Beverly Mcintosh", "Nashville Tn", "Fiddle", Extra, 5, 2, 2000, 6, 58500, 1633, 2870, 3560, 3, 4, 0, 0, 1},
+    {"Roger Blankenship", "Louisville Ky", "Derby", Normal, 22, 4, 2000, 47, 72000, 144, 22, 333, 1, 1, 0, 0, 0},
+    {"Wanda Szymanski", "Buffalo Ny", "Lakeeffect", Normal, 11, 8, 2003, 61, 82800, 260, 48, 520, 1, 1, 0, 0, 0},
+    {"Lester Dubois", "Baton Rouge La", "Bayou", Normal, 3, 11, 2011, 23, 67500, 118, 9, 264, 2, 1, 0, 0, 0},
+    {"Priya Raman", "Raleigh Nc", "Tarheel", Normal, 9, 2, 2026, 11, 73800, 14, 2, 37, 1, 1, 0, 0, 0},
+    {"Elmer Coffey", "Spokane Wa", "Wheatfield", Normal, 20, 4, 2026, -1, 0, 0, 0, 0, 1, 1, 0, 0, 0},
 };
 // clang-format on
 
-UserRecord DemoRecord(const DemoCaller& c, int index) {
+// The day the first calls of the table are counted back from.
+const Moment DemoReferenceDay = {1, 5, 2026, 0, 0, 0};
+
+UserRecord DemoRecord(const DemoCaller& c, int index, long today) {
     UserRecord r = MakeCaller(c.Name, c.City, "", c.Privilege, c.Credit, c.Flags);
     SET_TEXT(r, Password, c.Password);
+    long lastDay = today - (c.LastDaysAgo < 0 ? 0 : c.LastDaysAgo);
+    long firstDay = DayOfMoment({c.FirstDay, c.FirstMonth, c.FirstYear, 0, 0, 0}) +
+                    (today - DayOfMoment(DemoReferenceDay));
+    if (firstDay > lastDay) firstDay = lastDay;
     // A first call at an hour spread over the day by the caller's place.
-    Moment first = {c.FirstDay,           c.FirstMonth,      c.FirstYear,
-                    (7 + index * 5) % 24, (index * 17) % 60, (index * 29) % 60};
+    Moment first = MomentOfDay(firstDay);
+    first.Hour = (7 + index * 5) % 24;
+    first.Minute = (index * 17) % 60;
+    first.Second = (index * 29) % 60;
     WriteStamp(r.FirstCalled, first);
-    if (c.LastYear == 0) {
+    if (c.LastDaysAgo < 0) {
         SET_TEXT(r, LastCalled, "");
     } else {
-        Moment last = {c.LastDay,
-                       c.LastMonth,
-                       c.LastYear,
-                       int(c.LastSecond / 3600),
-                       int(c.LastSecond / 60 % 60),
-                       int(c.LastSecond % 60)};
+        Moment last = MomentOfDay(lastDay);
+        last.Hour = int(c.LastSecond / 3600);
+        last.Minute = int(c.LastSecond / 60 % 60);
+        last.Second = int(c.LastSecond % 60);
         WriteStamp(r.LastCalled, last);
     }
     SetWord(r.TimesCalled, unsigned(c.TimesCalled));
@@ -164,11 +176,31 @@ UserRecord DemoRecord(const DemoCaller& c, int index) {
     return r;
 }
 
-std::vector<UserRecord> DemoBoard() {
+// The demo board as of day (a DayOfMoment number).
+std::vector<UserRecord> DemoBoard(long today) {
     std::vector<UserRecord> records;
     int index = 0;
-    for (const DemoCaller& c : DemoCallers) records.push_back(DemoRecord(c, index++));
+    for (const DemoCaller& c : DemoCallers) records.push_back(DemoRecord(c, index++, today));
     return records;
+}
+
+// Today in local time as a day number.
+long Today() {
+    std::time_t now = std::time(nullptr);
+    std::tm local = *std::localtime(&now);
+    return DayOfMoment({local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, 0, 0, 0});
+}
+
+// A day written YYYY-MM-DD, from 1980 on, as a day number; false otherwise.
+bool ParseDay(const char* text, long* day) {
+    int year = 0, month = 0, dayOfMonth = 0;
+    char end = 0;
+    if (std::sscanf(text, "%4d-%2d-%2d%c", &year, &month, &dayOfMonth, &end) != 3) return false;
+    if (year < 1980 || year > 2079 || month < 1 || month > 12 || dayOfMonth < 1 ||
+        dayOfMonth > DaysInMonth(month, year))
+        return false;
+    *day = DayOfMoment({dayOfMonth, month, year, 0, 0, 0});
+    return true;
 }
 
 // xorshift32: small, fast and the same on every host.
@@ -303,7 +335,7 @@ std::vector<UserRecord> BenchBoard(unsigned count, uint32_t seed) {
 
 void PrintUsage() {
     std::fprintf(stderr,
-                 "usage: gencallers demo OUT\n"
+                 "usage: gencallers demo OUT [YYYY-MM-DD]   (the board's day, today by default)\n"
                  "       gencallers bench N OUT [SEED]   (N from 1 to %u)\n",
                  MaxRecordNumber);
 }
@@ -327,7 +359,14 @@ int Write(const char* path, const std::vector<UserRecord>& records) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "demo") == 0) return Write(argv[2], DemoBoard());
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "demo") == 0) {
+        long today = Today();
+        if (argc == 4 && !ParseDay(argv[3], &today)) {
+            PrintUsage();
+            return 2;
+        }
+        return Write(argv[2], DemoBoard(today));
+    }
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "bench") == 0) {
         unsigned long count = 0;
         unsigned long seed = DefaultSeed;

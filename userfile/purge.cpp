@@ -12,6 +12,7 @@
 #include "system/files.h"
 #include "userfile/boardsafe.h"
 #include "userfile/record.h"
+#include "userfile/survey.h"
 
 namespace {
 
@@ -315,10 +316,6 @@ PurgeNames PurgeNamesFor(const std::string& userPath) {
         dot != std::string::npos && dot > nameStart ? userPath.substr(0, dot) : userPath;
     return PurgeNames{stem + "$$$$.$$$", stem + "$old.$$$", stem + "$bak.$$$", stem + ".old",
                       stem + ".bak"};
-}
-
-bool PurgeRemoves(const UserRecord& record) {
-    return (Word(record.Flags) & DeletedFlag) && SignedWord(record.Privilege) < Extra;
 }
 
 PurgeResult PurgeUserFile(int file, const std::string& openedPath) {

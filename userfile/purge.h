@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <string>
 
-#include "userfile/record.h"
-
 struct PurgeNames {
     std::string Temp;        // the records that stay, becomes the user file
     std::string OldTemp;     // the removed records, becomes Old
@@ -21,10 +19,6 @@ struct PurgeNames {
 };
 
 PurgeNames PurgeNamesFor(const std::string& userPath);
-
-// True when the purge moves record to the old-records file: marked
-// deleted and below Extra.
-bool PurgeRemoves(const UserRecord& record);
 
 enum PurgeOutcome {
     PurgeDone,              // swapped and flushed to the disk

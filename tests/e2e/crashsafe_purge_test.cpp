@@ -89,8 +89,8 @@ protected:
     }
 
     // Runs the editor under strace with straceArgs, types "!" once the form
-    // is up, then "q" if it still runs. The exit status, as the harness
-    // gives it.
+    // is up and "y" to its question, then "q" if it still runs. The exit
+    // status, as the harness gives it.
     int RunPurge(const std::vector<std::string>& straceArgs) {
         Prepare();
         std::vector<std::string> args = straceArgs;
@@ -103,6 +103,8 @@ protected:
             return -2;
         PtySettle(&session, 100, 3000);
         PtyType(&session, "!");
+        PtySettle(&session, 100, 3000);
+        PtyType(&session, "y");
         PtySettle(&session, 100, 3000);
         if (!session.slaveClosed) PtyType(&session, "q");
         return PtyWaitExit(&session, 5000);
@@ -120,7 +122,7 @@ protected:
 
 // Each system call of the purge by name, and the invocation numbers (from
 // the start of the process) that fall inside the purge: from the read of
-// "!" to the next wait for a key.
+// the "y" that answers its question to the next wait for a key.
 std::map<std::string, std::pair<int, int>> PurgeCalls(const std::string& log) {
     std::map<std::string, int> before, within;
     std::istringstream lines(log);
@@ -140,7 +142,7 @@ std::map<std::string, std::pair<int, int>> PurgeCalls(const std::string& log) {
         if (phase == 1 && name == "poll") phase = 2;
         if (phase == 0) ++before[name];
         if (phase == 1) ++within[name];
-        if (phase == 0 && call.compare(0, 13, "read(0, \"!\", ") == 0) phase = 1;
+        if (phase == 0 && call.compare(0, 13, "read(0, \"y\", ") == 0) phase = 1;
     }
     std::map<std::string, std::pair<int, int>> calls;
     for (const auto& [name, n] : within) calls[name] = {before[name] + 1, before[name] + n};
@@ -153,7 +155,7 @@ TEST_F(CrashSafePurge, KilledAtEverySystemCallLosesNothing) {
     int status = RunPurge({"-f", "-o", log});
     std::string trace = ReadFileBytes(log);
     std::remove(log.c_str());
-    if (trace.find("read(0, \"!\"") == std::string::npos)
+    if (trace.find("read(0, \"y\"") == std::string::npos)
         GTEST_SKIP() << "strace could not trace the editor here (ptrace refused?)";
     ASSERT_EQ(status, 0);
     ASSERT_EQ(File("user.bbs"), purgedFile);

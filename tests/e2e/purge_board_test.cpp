@@ -123,7 +123,7 @@ TEST_F(PurgeWithBoard, RecordRewrittenDuringThePurgeSurvives) {
     ASSERT_TRUE(StartTraced(
         &s, scratch.dir,
         {"-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_enter=1500000:when=1"}));
-    ASSERT_TRUE(PtyType(&s, "!"));
+    ASSERT_TRUE(PtyType(&s, "!y"));
     Pause(500);
     ASSERT_TRUE(BoardWrites(scratch.Path("user.bbs"), AfterCall(1)));
     EXPECT_TRUE(WaitFor(&s, "Purged 1 recds", 8000)) << s.output;
@@ -152,7 +152,7 @@ TEST_F(PurgeWithBoard, RecordRewrittenOnEveryTryIsNotSwapped) {
             Pause(100);
         }
     });
-    ASSERT_TRUE(PtyType(&s, "!"));
+    ASSERT_TRUE(PtyType(&s, "!y"));
     // Two tries of two held flushes each, and a little.
     EXPECT_TRUE(WaitFor(&s, "File changed, purge again", 6000)) << s.output;
     stop = true;
@@ -182,7 +182,7 @@ TEST_F(PurgeWithBoard, FileReplacedWhileOpenIsReopenedAndPurged) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.new"), replacement));
     ASSERT_EQ(rename(scratch.Path("user.new").c_str(), scratch.Path("user.bbs").c_str()), 0);
 
-    Keys(&s, "!");
+    Keys(&s, "!y");
     EXPECT_TRUE(Shows(s, "File replaced, reopened")) << s.output;
     EXPECT_TRUE(Shows(s, "Purged 1 recds")) << s.output;
     Keys(&s, "q");
@@ -201,7 +201,7 @@ TEST_F(PurgeWithBoard, FileReplacedDuringThePurgeIsPurgedInstead) {
                                               "inject=fdatasync:delay_enter=1500000:when=1"}));
     std::string original = File("user.bbs");
     ASSERT_EQ(link(scratch.Path("user.bbs").c_str(), scratch.Path("orphan").c_str()), 0);
-    ASSERT_TRUE(PtyType(&s, "!"));
+    ASSERT_TRUE(PtyType(&s, "!y"));
     Pause(500);
     std::vector<UserRecord> replacement = Callers("Waco Tx");
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.new"), replacement));
@@ -225,10 +225,10 @@ TEST_F(PurgeWithBoard, TwoEditorsPurgingAtOnce) {
         &first, scratch.dir,
         {"-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_enter=3000000:when=1"}));
     ASSERT_TRUE(StartOn(&second, scratch.dir));
-    ASSERT_TRUE(PtyType(&first, "!"));
+    ASSERT_TRUE(PtyType(&first, "!y"));
     Pause(300);
     auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PtyType(&second, "!"));
+    ASSERT_TRUE(PtyType(&second, "!y"));
     EXPECT_TRUE(WaitFor(&second, "File in use", 4000)) << second.output;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();

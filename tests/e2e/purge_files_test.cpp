@@ -116,7 +116,7 @@ class PurgeFiles : public ::testing::Test {
     std::string PurgeIn(const std::string& dir, const std::vector<std::string>& straceArgs) {
         PtySession s;
         EXPECT_TRUE(StartSysop(&s, dir, straceArgs));
-        PtyType(&s, "!");
+        PtyType(&s, "!y");
         PtySettle(&s, 200, 5000);
         PtyType(&s, "q");
         EXPECT_EQ(PtyWaitExit(&s, 5000), 0);
@@ -190,7 +190,7 @@ TEST_F(PurgeFiles, SysopWhoCannotKeepTheOwnerSwapsNothing) {
                  scratch.dir));
     ASSERT_TRUE(PtySettle(&s, 150));
     if (Shows(s, "Cant find")) GTEST_SKIP() << "nobody cannot reach the built program here";
-    Keys(&s, "!");
+    Keys(&s, "!y");
     EXPECT_TRUE(Shows(s, "Cant keep owner")) << s.output;
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
@@ -223,7 +223,7 @@ TEST_F(PurgeFiles, LinksAtHelperNamesAreReplacedNeverWrittenThrough) {
 
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "!");
+    Keys(&s, "!y");
     EXPECT_TRUE(Shows(s, "Purged 1 recds")) << s.output;
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);

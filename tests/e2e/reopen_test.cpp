@@ -37,6 +37,8 @@ TEST(FailedReopen, EndsTheEditorWithTheTerminalBack) {
     ASSERT_TRUE(PtyStart(&session, Strace, args, dir, {"ASAN_OPTIONS=detect_leaks=0"}));
     ASSERT_TRUE(PtySettle(&session, 150));
     ASSERT_TRUE(PtyType(&session, "!"));
+    ASSERT_TRUE(PtySettle(&session, 100));
+    ASSERT_TRUE(PtyType(&session, "y"));
     EXPECT_EQ(PtyWaitExit(&session, 5000), 1);
     EXPECT_NE(session.output.find("Cant reopen user.bbs"), std::string::npos);
 

@@ -2,6 +2,8 @@
 // keys all taken from the input, through the scripted console. Every run
 // must end (the keys run out, the input ends, the editor ends) without a
 // sanitizer report, and no control byte from the files may reach the screen.
+// Each input runs twice: on a terminal that takes bytes as they are, and on
+// a UTF-8 one, where no stray byte from 0x80 to 0x9F may reach it either.
 //
 // Input layout:
 //   byte 0   whole records in the caller file, modulo 7
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "screen/help.h"
 #include "screen/terminal.h"
@@ -85,35 +88,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t step = steps[options >> 5];
 
     std::string userPath = Disk.Path, helpPath = Disk.Dir + "/sysop.hlp";
-    if (!WriteBoard(&Disk, {}, user)) abort();
-    if (!noHelp) WriteFile(helpPath, help);
-
-    ResetConsole();
-    SetElapsedMillis(0, step);
-    std::string keys, burst;
+    std::string keys;
+    std::vector<std::string> bursts(1);
     while (in.at < in.size) {
         int c = in.Byte();
         if (c == 0xFF) {
-            ScriptKeys(burst);
-            burst.clear();
+            bursts.emplace_back();
             continue;
         }
-        burst += char(c);
+        bursts.back() += char(c);
         keys += char(c);
     }
-    ScriptKeys(burst);
 
-    RunEditor(userPath, noHelp ? "" : helpPath);
-    // The real process would end here; this one runs again, so give back
-    // what the editor left open.
-    CloseHelpFile();
-    if (UserFile >= 0) FileClose(UserFile);
-    UserFile = -1;
+    for (bool utf8 : {false, true}) {
+        RemoveFiles();
+        if (!WriteBoard(&Disk, {}, user)) abort();
+        if (!noHelp) WriteFile(helpPath, help);
+        ResetConsole();
+        SetUtf8Locale(utf8);
+        SetElapsedMillis(0, step);
+        for (const std::string& burst : bursts) ScriptKeys(burst);
 
-    std::string control = StrayControlByte(ConsoleOutput(), keys);
-    if (!control.empty()) {
-        fprintf(stderr, "a control byte from a file reached the screen: %s\n", control.c_str());
-        abort();
+        RunEditor(userPath, noHelp ? "" : helpPath);
+        // The real process would end here; this one runs again, so give
+        // back what the editor left open.
+        CloseHelpFile();
+        if (UserFile >= 0) FileClose(UserFile);
+        UserFile = -1;
+
+        std::string control = StrayControlByte(ConsoleOutput(), keys, utf8);
+        if (!control.empty()) {
+            fprintf(stderr, "a control byte from a file reached the screen%s: %s\n",
+                    utf8 ? " (UTF-8)" : "", control.c_str());
+            abort();
+        }
     }
     return 0;
 }

@@ -18,6 +18,7 @@ struct TermScreen {
     VTerm* vt;
     VTermScreen* vs;
     std::string replies;
+    bool utf8Input = false;  // bytes are fed as they are, for libvterm to decode
 };
 
 static void CollectReply(const char* bytes, size_t length, void* user) {
@@ -34,6 +35,12 @@ TermScreen* NewScreen() {
     return screen;
 }
 
+TermScreen* NewUtf8Screen() {
+    TermScreen* screen = NewScreen();
+    screen->utf8Input = true;
+    return screen;
+}
+
 void FreeScreen(TermScreen* screen) {
     if (screen == nullptr) return;
     vterm_free(screen->vt);
@@ -41,6 +48,10 @@ void FreeScreen(TermScreen* screen) {
 }
 
 void FeedScreen(TermScreen* screen, const char* bytes, size_t length) {
+    if (screen->utf8Input) {
+        vterm_input_write(screen->vt, bytes, length);
+        return;
+    }
     std::string encoded;
     encoded.reserve(length);
     for (size_t i = 0; i < length; ++i) {
@@ -81,6 +92,35 @@ std::string ScreenRow(const TermScreen* screen, int row) {
     if (row < 0 || row >= kScreenRows) return std::string();
     std::string text(kScreenCols, ' ');
     for (int col = 0; col < kScreenCols; ++col) text[col] = ScreenCell(screen, row, col);
+    return text;
+}
+
+std::string ScreenRowUtf8(const TermScreen* screen, int row) {
+    if (row < 0 || row >= kScreenRows) return std::string();
+    std::string text;
+    for (int col = 0; col < kScreenCols; ++col) {
+        VTermScreenCell cell;
+        VTermPos pos;
+        pos.row = row;
+        pos.col = col;
+        uint32_t c = vterm_screen_get_cell(screen->vs, pos, &cell) ? cell.chars[0] : 0;
+        if (c == 0) c = ' ';
+        if (c < 0x80) {
+            text.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
     return text;
 }
 

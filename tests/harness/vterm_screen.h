@@ -20,6 +20,11 @@ struct ScreenPos {
 
 // A blank screen with the cursor at the top left.
 TermScreen* NewScreen();
+
+// The same, but taking its input as a UTF-8 terminal does: bytes from 128
+// up are decoded as UTF-8 (a broken sequence shows as U+FFFD). Read its
+// cells with ScreenRowUtf8.
+TermScreen* NewUtf8Screen();
 void FreeScreen(TermScreen* screen);
 
 // Feeds terminal output. An escape sequence may be split across calls.
@@ -29,6 +34,10 @@ void FeedScreen(TermScreen* screen, const std::string& bytes);
 // The 80 cells of a row, blanks as spaces, trailing blanks kept.
 // An out-of-range row gives an empty string.
 std::string ScreenRow(const TermScreen* screen, int row);
+
+// The 80 cells of a row as UTF-8 text, one character per cell, blanks as
+// spaces.
+std::string ScreenRowUtf8(const TermScreen* screen, int row);
 
 // The character in one cell: ' ' when blank, '?' for anything that is neither
 // a plain byte nor one the program sent. Out of range gives '\0'.

@@ -23,9 +23,25 @@ size_t OwnSequence(const std::string& out, size_t i) {
     return j + 1 - i;
 }
 
+// Length of the whole UTF-8 character at out[i] (a byte from 128 up) that
+// is neither a C1 control nor an overlong form; 0 for anything else. The
+// editor sends no character beyond three bytes.
+size_t WholeCharacter(const std::string& out, size_t i) {
+    unsigned char lead = (unsigned char)out[i];
+    size_t need = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
+    if (need == 0 || i + need > out.size()) return 0;
+    unsigned point = lead & (need == 2 ? 0x1Fu : 0x0Fu);
+    for (size_t k = 1; k < need; ++k) {
+        unsigned char c = (unsigned char)out[i + k];
+        if ((c & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (c & 0x3Fu);
+    }
+    return point >= (need == 2 ? 0xA0u : 0x800u) ? need : 0;
+}
+
 }  // namespace
 
-std::string StrayControlByte(const std::string& out, const std::string& typedKeys) {
+std::string StrayControlByte(const std::string& out, const std::string& typedKeys, bool utf8) {
     bool typed[256] = {};
     for (unsigned char k : typedKeys) typed[k] = true;
     if (typed[27]) typed[0] = true;
@@ -38,8 +54,17 @@ std::string StrayControlByte(const std::string& out, const std::string& typedKey
                 continue;
             }
         }
-        if ((c >= 32 && c != 127) || c == 13 || c == 10 || c == 8 || c == 7) continue;
-        if (typed[c]) continue;
+        if (utf8 && c >= 128) {
+            size_t n = WholeCharacter(out, i);
+            if (n) {
+                i += n - 1;
+                continue;
+            }
+        } else if ((c >= 32 && c != 127) || c == 13 || c == 10 || c == 8 || c == 7) {
+            continue;
+        } else if (typed[c]) {
+            continue;
+        }
         char what[80];
         std::snprintf(what, sizeof what, "byte %u at offset %zu", unsigned(c), i);
         return what + std::string(" near \"") + out.substr(i >= 20 ? i - 20 : 0, 40) + "\"";

@@ -1,10 +1,11 @@
-// Scripted console, fixed clock and process exit for unit tests.
+// Scripted console, fixed clock, locale and process exit for unit tests.
 #include "tests/support/scripted_console.h"
 
 #include <deque>
 
 #include "screen/terminal.h"
 #include "system/console.h"
+#include "system/locale.h"
 #include "system/process.h"
 
 namespace {
@@ -21,6 +22,7 @@ int Writes = 0;
 ClockReading Clock = {2026, 12, 22, 10, 30, 0};
 uint64_t Millis = 0, MillisStep = 0;
 std::vector<KeyWait> Waits;
+bool Utf8Locale = false;
 
 }  // namespace
 
@@ -38,6 +40,7 @@ void ResetConsole() {
     Clock = {2026, 12, 22, 10, 30, 0};
     Millis = 0;
     MillisStep = 0;
+    Utf8Locale = false;
 }
 
 void ScriptKeys(const std::string& keys) {
@@ -103,6 +106,10 @@ int ConsoleRead(int waitMillis) {
     Keys.pop_front();
     return c == Redraw ? ConsoleRedraw : c;
 }
+
+void SetUtf8Locale(bool utf8) { Utf8Locale = utf8; }
+
+bool LocaleIsUtf8() { return Utf8Locale; }
 
 void ReadClock(ClockReading* reading) { *reading = Clock; }
 

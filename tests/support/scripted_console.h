@@ -1,6 +1,7 @@
-// The scripted console, fixed clock and catchable process exit that unit
-// tests link in place of the real ones: keys go in from a script, every
-// byte the editor sends is kept, and the clock says what the test says.
+// The scripted console, fixed clock, locale and catchable process exit that
+// unit tests link in place of the real ones: keys go in from a script,
+// every byte the editor sends is kept, and the clock and the locale say
+// what the test says.
 #ifndef SYSOP_TESTS_SCRIPTED_CONSOLE_H
 #define SYSOP_TESTS_SCRIPTED_CONSOLE_H
 
@@ -16,8 +17,9 @@ struct EditorExit {
     int Code;
 };
 
-// Forgets keys, output and flushes; the input counts as open again and
-// the clocks are back at 2026-12-22 10:30:00 and 0 ms, standing still.
+// Forgets keys, output and flushes; the input counts as open again, the
+// clocks are back at 2026-12-22 10:30:00 and 0 ms, standing still, and the
+// locale is not UTF-8.
 void ResetConsole();
 
 // Keys to type; once they are used up the input reads as ended. The keys
@@ -51,6 +53,9 @@ const std::vector<KeyWait>& KeyWaits();
 
 // Keys still unread.
 size_t KeysLeft();
+
+// What the locale says of UTF-8 at the editor's next start.
+void SetUtf8Locale(bool utf8);
 
 void SetFixedClock(const ClockReading& reading);
 

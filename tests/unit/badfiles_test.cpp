@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "screen/help.h"
@@ -25,6 +26,7 @@
 #include "tests/support/scripted_console.h"
 #include "tools/callerfile.h"
 #include "userfile/record.h"
+#include "userfile/survey.h"
 
 namespace {
 
@@ -185,15 +187,18 @@ std::vector<std::string> RecordsIgnoringFlags(const std::string& bytes) {
     return records;
 }
 
-class BadCallerFile : public ::testing::TestWithParam<BadFile> {
+// Each file on a terminal that takes bytes as they are, and on a UTF-8 one.
+class BadCallerFile : public ::testing::TestWithParam<std::tuple<BadFile, bool>> {
 protected:
     void SetUp() override {
         ResetConsole();
         SetElapsedMillis(0, 0);
+        utf8 = std::get<1>(GetParam());
+        SetUtf8Locale(utf8);
         dir = MakeScratchDir();
         ASSERT_FALSE(dir.empty());
         path = dir + "/user.bbs";
-        original = GetParam().make();
+        original = std::get<0>(GetParam()).make();
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_TRUE(f);
         ASSERT_EQ(fwrite(original.data(), 1, original.size(), f), original.size());
@@ -217,9 +222,10 @@ protected:
         // keys did not run out before it.
         EXPECT_FALSE(InputEnded) << "the run ended on the end of the keys, not on Q";
         EXPECT_EQ(KeysLeft(), 0u);
-        EXPECT_EQ(StrayControlByte(ConsoleOutput()), "");
+        EXPECT_EQ(StrayControlByte(ConsoleOutput(), "", utf8), "");
     }
 
+    bool utf8 = false;
     std::string dir, path, original;
 };
 
@@ -272,6 +278,18 @@ protected:
     // The backup is the file as the purge found it: after mark old, the
     // original with new Flags words.
     void ExpectEveryRecordKept(bool markedFirst) {
+        if (access((dir + "/user.old").c_str(), F_OK) != 0) {
+            // Nothing to purge: no question, and no file made or changed.
+            std::string now = ReadFileBytes(path);
+            for (size_t at = 0; at + RecordSize <= now.size(); at += RecordSize)
+                EXPECT_FALSE(PurgeRemoves(FromBytes(now.substr(at)))) << "record " << at / RecordSize + 1;
+            EXPECT_EQ(RecordsIgnoringFlags(now), RecordsIgnoringFlags(original));
+            if (!markedFirst) {
+                EXPECT_EQ(now, original);
+            }
+            EXPECT_NE(access((dir + "/user.bak").c_str(), F_OK), 0);
+            return;
+        }
         std::string kept = ReadFileBytes(path), removed = ReadFileBytes(dir + "/user.old");
         EXPECT_EQ(kept.size() % RecordSize, 0u);
         EXPECT_EQ(removed.size() % RecordSize, 0u);
@@ -290,19 +308,25 @@ protected:
 };
 
 TEST_P(PurgeOfBadFile, KeepsEveryWholeRecord) {
-    RunCommands({"!"});
+    // A "y" with nothing to purge meets the command prompt, where it does
+    // nothing.
+    RunCommands({"!", "y"});
     ExpectEveryRecordKept(false);
 }
 
 TEST_P(PurgeOfBadFile, AfterMarkOldKeepsEveryWholeRecord) {
-    RunCommands({"o", "30\r", "+", "!", "+", "-", "z"});
+    RunCommands({"o", "30\r", "+", "!", "y", "+", "-", "z"});
     ExpectEveryRecordKept(true);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<BadFile, bool>>& info) {
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Utf8" : "");
+}
 
-INSTANTIATE_TEST_SUITE_P(Files, BadCallerFile, ::testing::ValuesIn(BadFiles), CaseName);
-INSTANTIATE_TEST_SUITE_P(Files, PurgeOfBadFile, ::testing::ValuesIn(BadFiles), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, BadCallerFile,
+                         ::testing::Combine(::testing::ValuesIn(BadFiles), ::testing::Bool()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, PurgeOfBadFile,
+                         ::testing::Combine(::testing::ValuesIn(BadFiles), ::testing::Bool()), CaseName);
 
 // ---- bad help files ----
 
@@ -406,17 +430,21 @@ protected:
 TEST_P(BadHelpFile, HelpEndsAndSendsNoControlByte) {
     const BadHelp& c = GetParam();
     std::string before = ReadFileBytes(userPath);
-    for (const char* keys : {"??", "?x", "?A", "?\\", "?\x80"}) {
-        ScriptKeys(keys);
+    for (bool utf8 : {false, true}) {
+        ResetConsole();
+        SetUtf8Locale(utf8);
+        for (const char* keys : {"??", "?x", "?A", "?\\", "?\x80"}) {
+            ScriptKeys(keys);
+            ScriptKeys(" ");
+        }
+        ScriptKeys(std::string("?") + c.key);
         ScriptKeys(" ");
+        ScriptKeys("q");
+        EXPECT_EQ(RunEditor(userPath, helpPath), 0) << utf8;
+        EXPECT_FALSE(InputEnded) << "the run ended on the end of the keys, not on Q";
+        EXPECT_EQ(StrayControlByte(ConsoleOutput(), "", utf8), "") << utf8;
+        EXPECT_EQ(ReadFileBytes(userPath), before) << utf8;
     }
-    ScriptKeys(std::string("?") + c.key);
-    ScriptKeys(" ");
-    ScriptKeys("q");
-    EXPECT_EQ(RunEditor(userPath, helpPath), 0);
-    EXPECT_FALSE(InputEnded) << "the run ended on the end of the keys, not on Q";
-    EXPECT_EQ(StrayControlByte(ConsoleOutput()), "");
-    EXPECT_EQ(ReadFileBytes(userPath), before);
 }
 
 TEST_P(BadHelpFile, TopicShowsWhatItCan) {

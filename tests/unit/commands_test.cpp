@@ -183,7 +183,10 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
         {"fF", "\r", {"Find Someone"}, 2, "Who to look for: ", false, false},
         {"oO", "\r", {"Mark Old Users as Deleted", "Aborted"}, 2, "Delete Users how many days old: ",
          false, false},
-        {"!", "", {"Purge Deleted", "Purged 1 recds"}, -1, "", false, false},
+        {"!", "y", {"Purge Deleted", "Purged 1 recds"}, -1, "Purge 1 of 3 recds? (Y/N)", false,
+         false},
+        {"uU", "", {"Not deleted"}, 2, "", false, false},
+        {"rR", "", {"No changes"}, 2, "", false, false},
         {"iI", "", {}, 3, "", false, false},
     };
     for (const Case& c : cases) {
@@ -220,10 +223,10 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
 }
 
 // A key with no command throws away what was typed behind it and does
-// nothing else.
+// nothing else. (U and R were such keys until undelete and revert.)
 TEST_F(EditorFileTest, UnrecognisedKeysDoNothing) {
     Write(Callers(3));
-    std::string keys = "ghjlrstuwxyGHJLRSTUWXY0123456789\t/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
+    std::string keys = "ghjlstwxyGHJLSTWXY0123456789\t/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
     keys += std::string("\0\x01\x7f\x80\xc8\xff", 6);
     for (char key : keys) {
         ResetConsole();

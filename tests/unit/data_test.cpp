@@ -68,7 +68,7 @@ HelpFile LoadHelp() {
     return help;
 }
 
-const char CommandKeys[] = ".>+=,<-_BZAEQNCPVMKDFOI$!?";
+const char CommandKeys[] = ".>+=,<-_BZAEQNCPVMKDUROFI$!?";
 
 TEST(HelpFile, Exists) {
     HelpFile help = LoadHelp();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "screen/charset.h"
 #include "screen/display.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
@@ -249,6 +250,83 @@ TEST_F(DisplayTest, ControlBytesShowAsPlaceholder) {
     EXPECT_EQ(At(13, 14, 12), "Bad?[2JGuy? ");
     EXPECT_EQ(At(15, 14, 12), "Tab?Bell?\xc8\xff ");
     EXPECT_EQ(At(11, 58, 20), "            ?? stamp");
+}
+
+}  // namespace
+
+namespace {
+
+// The record's state on row 10, with the record number; each marker comes
+// and goes with its state and leaves nothing behind.
+TEST_F(DisplayTest, StateMarkersOnTheRecordRow) {
+    struct Case {
+        const char* name;
+        bool dirty;
+        unsigned flags;
+        std::string changed;  // columns 53-59
+        std::string marked;   // columns 64-77
+    } cases[] = {
+        {"Clean", false, 0, "       ", "              "},
+        {"Changed", true, 0, "CHANGED", "              "},
+        {"Marked", false, DeletedFlag, "       ", "MARKED DELETED"},
+        {"Both", true, DeletedFlag | 0x80, "CHANGED", "MARKED DELETED"},
+        {"OtherBitsOnly", false, 0xFFFE, "       ", "              "},
+    };
+    UserRecord r = FullCaller();
+    for (const Case& c : cases) {
+        // Both markers up first, so a marker that is not redrawn shows.
+        RecordDirty = true;
+        SetWord(r.Flags, DeletedFlag);
+        Show(r, 17);
+        RecordDirty = c.dirty;
+        SetWord(r.Flags, c.flags);
+        Show(r, 17);
+        EXPECT_EQ(At(10, 53, 7), c.changed) << c.name;
+        EXPECT_EQ(At(10, 64, 14), c.marked) << c.name;
+        EXPECT_EQ(At(10, 0, 53), LabelRow("RECORD #").substr(0, 16) + "17" + std::string(35, ' '))
+            << c.name;
+        EXPECT_EQ(At(10, 60, 4), "    ") << c.name;
+        EXPECT_EQ(At(10, 78, 2), " |") << c.name;
+    }
+    RecordDirty = false;
+}
+
+// On a UTF-8 terminal the code page's characters go out as UTF-8, one
+// column each, so the fields keep their widths; control bytes keep their
+// placeholder.
+TEST_F(DisplayTest, CodePageTextOnAUtf8Terminal) {
+    UserRecord r = FullCaller();
+    SET_TEXT(r, Name, "Ren\x82 M\x81ller \x85\x9b\x9f");
+    SET_TEXT(r, City, "K\x94ln\x01\xc4\xff");
+    std::memset(r.LastCalled, 0xB0, sizeof r.LastCalled);
+    TerminalUtf8 = true;
+    RecordBuffer = r;
+    CurrentRecord = 1;
+    ShowRecord();
+    TerminalUtf8 = false;
+    TermScreen* utf8 = NewUtf8Screen();
+    FeedScreen(utf8, ConsoleOutput());
+    auto cells = [&](int row, int column, size_t count) {
+        // Cells as UTF-8: step over whole characters to the column.
+        std::string text = ScreenRowUtf8(utf8, row);
+        size_t at = 0;
+        auto next = [&](size_t i) {
+            ++i;
+            while (i < text.size() && ((unsigned char)text[i] & 0xC0) == 0x80) ++i;
+            return i;
+        };
+        for (int c = 0; c < column; ++c) at = next(at);
+        size_t end = at;
+        for (size_t c = 0; c < count; ++c) end = next(end);
+        return text.substr(at, end - at);
+    };
+    // 15 characters padded to the field's 36 columns, and the next blank.
+    EXPECT_EQ(cells(13, 14, 37), "René Müller à¢ƒ" + std::string(22, ' '));
+    EXPECT_EQ(cells(15, 14, 10), "Köln?─\u00a0   ");
+    std::string shade;
+    for (int i = 0; i < 20; ++i) shade += "░";
+    EXPECT_EQ(cells(11, 58, 22), shade + " |");
+    FreeScreen(utf8);
 }
 
 }  // namespace

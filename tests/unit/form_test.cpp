@@ -36,8 +36,9 @@ std::vector<std::string> ExpectedForm() {
     rows[3] = Side(2, "N ... Name          C ... City        P ... Password      V ... Privelege");
     rows[4] = Side(2, "F ... Find a Name   D ... Delete      O ... Delete Old    ! ... Purge Deleted");
     rows[5] = Side(2, "M ... Msg Area      K ... File Area   A ... Pick Recd #   $ ... Set Credit");
-    rows[6] = Side(2, "E ... Enter New     Q ... Quit        ? ... Help");
-    rows[7] = Side(47, "Zarn's SYSOP Utility 10 July 84");
+    rows[6] = Put(Side(2, "E ... Enter New     Q ... Quit        ? ... Help"), 58, "I ... Next Deleted");
+    rows[7] = Put(Put(Side(47, "Zarn's SYSOP Utility 10 July 84"), 2, "U ... Undelete"), 22,
+                  "R ... Revert");
     rows[8] = Border(" COMMANDS ");
     rows[9] = Border();
     const char* labels[] = {
@@ -102,6 +103,7 @@ TEST_F(FormTest, RedrawClearsTheRecordAreaOnly) {
     EXPECT_EQ(ScreenRow(screen, 23), std::string(80, 'X'));
     // Rows 2 to 7 keep what lay between the summary and the right border.
     std::string row6 = Put(std::string(80, 'X'), 2, "E ... Enter New     Q ... Quit        ? ... Help");
+    row6 = Put(row6, 58, "I ... Next Deleted");
     row6[0] = row6[79] = '|';
     EXPECT_EQ(ScreenRow(screen, 6), row6);
 }

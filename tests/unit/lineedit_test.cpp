@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/lineedit.h"
+#include "screen/charset.h"
 #include "screen/terminal.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/scripted_console.h"
@@ -180,6 +181,48 @@ TEST(LineEditor, ScreenShowsTheLine) {
         }
         FreeScreen(screen);
     }
+}
+
+// On a UTF-8 terminal a typed character the code page holds is stored as
+// its one byte and echoed as the character; anything else rings once.
+TEST(LineEditor, Utf8Typing) {
+    struct Case {
+        const char* name;
+        std::string templateText;
+        std::string keys;
+        bool masked;
+        int startColumn;
+        std::string text;
+        std::string echo;
+    } cases[] = {
+        {"AccentedLetter", "", "Jos\xC3\xA9\r", false, 0, "Jos\x82", "Jos\xC3\xA9"},
+        {"BoxDrawing", "", "\xE2\x94\x80\r", false, 0, "\xC4", "\xE2\x94\x80"},
+        {"SharpS", "", "\xC3\x9F\r", false, 0, "\xE1", "\xC3\x9F"},
+        {"NotInTheCodePage", "", "a\xE2\x82\xAC" "b\r", false, 0, "ab", "a\ab"},
+        {"FourBytesRingOnce", "", "\xF0\x9F\x98\x80\r", false, 0, "", "\a"},
+        {"LeadThenPlainKey", "", "\xC3" "b\r", false, 0, "b", "\ab"},
+        {"LoneContinuation", "", "\xA9" "b\r", false, 0, "b", "\ab"},
+        {"Overlong", "", "\xC1\xA9\r", false, 0, "", "\a\a"},
+        {"LeadThenEnter", "", "ab\xC3\r", false, 0, "ab", "ab\a"},
+        {"OneColumnEach", "", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\r", false, 77, "\x82\x82\x82",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\a"},
+        {"ErasedAsOne", "", "x\xC3\xA9\b\r", false, 0, "x", "x\xC3\xA9" + Erase},
+        {"Masked", "", "\xC3\xA9\r", true, 0, "\x82", "*"},
+        {"RecalledTemplate", "Jos\x82", "\x12\r", false, 0, "Jos\x82", "Jos\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        TerminalUtf8 = true;
+        Edited e = Edit(c.templateText, c.keys, c.masked, c.startColumn);
+        TerminalUtf8 = false;
+        EXPECT_EQ(e.text, c.text) << c.name;
+        EXPECT_EQ(e.count, int(c.text.size())) << c.name;
+        EXPECT_EQ(e.echo, c.echo) << c.name;
+        EXPECT_FALSE(InputEnded) << c.name;
+    }
+    // Elsewhere each byte of it rings, as it always did.
+    Edited other = Edit("", "\xC3\xA9\r");
+    EXPECT_EQ(other.text, "");
+    EXPECT_EQ(other.echo, "\a\a");
 }
 
 TEST(LineEditor, EndOfInputKeepsWhatWasTyped) {

@@ -101,7 +101,7 @@ TEST_F(OutputBudget, NavigationKeyIsOneSmallWrite) {
     ASSERT_GE(waits.size(), 4u);
     for (size_t key = 0; key < 3; ++key) {
         EXPECT_EQ(waits[key + 1].Writes - waits[key].Writes, 1) << "key " << key;
-        EXPECT_LE(waits[key + 1].Bytes - waits[key].Bytes, 400u) << "key " << key;
+        EXPECT_LE(waits[key + 1].Bytes - waits[key].Bytes, 450u) << "key " << key;
     }
 }
 

@@ -280,7 +280,7 @@ TEST_F(PurgeTest, FileInAnotherDirectoryKeepsItsHelpersBesideIt) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(work.c_str()), 0);
-    ScriptKeys("d!");
+    ScriptKeys("d!y");
     int code = RunEditor(path);
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_EQ(code, 0);

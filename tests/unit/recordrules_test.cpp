@@ -1,6 +1,6 @@
 // The record rules the companion program shares with the editor: stamps
 // read as dates, the problems of a record, the mark-old verdict and its
-// flags, the purge's choice and privilege names.
+// flags, and privilege names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +10,6 @@
 #include "userfile/markold.h"
 #include "userfile/privilege.h"
 #include "userfile/problems.h"
-#include "userfile/purge.h"
 #include "userfile/stamp.h"
 
 namespace {
@@ -109,13 +108,6 @@ TEST(MarkOldVerdict, GivesTheReasonAndAgreesWithTheRule) {
         EXPECT_EQ(IsOldCaller(c.record, 30), c.verdict == CallerOld) << c.label;
         EXPECT_EQ(MarkOldFlags(c.record, 30), c.flags) << c.label;
     }
-}
-
-TEST(PurgeChoice, MarkedBelowExtraGoes) {
-    EXPECT_TRUE(PurgeRemoves(MakeCaller("A", "", "", Priveleged, 0, DeletedFlag)));
-    EXPECT_TRUE(PurgeRemoves(MakeCaller("A", "", "", Twit, 0, DeletedFlag | 0x0200)));
-    EXPECT_FALSE(PurgeRemoves(MakeCaller("A", "", "", Extra, 0, DeletedFlag)));
-    EXPECT_FALSE(PurgeRemoves(MakeCaller("A", "", "", Normal, 0, 0x0200)));
 }
 
 TEST(PrivilegeNames, BothWaysCaseIgnored) {

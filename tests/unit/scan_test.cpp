@@ -153,10 +153,11 @@ TEST(Scan, LetterClassesAndLowercasing) {
     EXPECT_TRUE(IsUpperLetter('Z'));
     EXPECT_FALSE(IsUpperLetter('@'));
     EXPECT_FALSE(IsUpperLetter('['));
-    // From 128 up a byte is classed like the one 128 below it.
-    for (int c = 0; c < 128; ++c) {
-        EXPECT_EQ(IsLowerLetter((unsigned char)(c + 128)), IsLowerLetter((unsigned char)c)) << c;
-        EXPECT_EQ(IsUpperLetter((unsigned char)(c + 128)), IsUpperLetter((unsigned char)c)) << c;
+    // No byte from 128 up is a letter: the code page's cases do not lie 32
+    // apart, so ß (225) must not become a box corner (193).
+    for (int c = 128; c < 256; ++c) {
+        EXPECT_FALSE(IsLowerLetter((unsigned char)c)) << c;
+        EXPECT_FALSE(IsUpperLetter((unsigned char)c)) << c;
     }
 
     struct Case {
@@ -166,8 +167,8 @@ TEST(Scan, LetterClassesAndLowercasing) {
     } cases[] = {
         {"mixed word and digit", "MacDonald 2B", "macdonald 2b"},
         {"edges of the alphabet", "AZ@[az`{", "az@[az`{"},
-        {"high upper letters", "\xC1\xDA\xC0\xDB", "\xE1\xFA\xC0\xDB"},
-        {"high lower letters stay", "\xE1\xFA", "\xE1\xFA"},
+        {"bytes from 128 up stay", "\xC1\xDA\xC0\xDB\x90\x8E", "\xC1\xDA\xC0\xDB\x90\x8E"},
+        {"sharp s and high bytes stay", "\xE1\xFA\x82", "\xE1\xFA\x82"},
         {"empty", "", ""},
     };
     for (Case& c : cases) {

@@ -1,0 +1,24 @@
+// Questions about the whole caller file that read it and change nothing:
+// how many records the purge would take out, and which record already
+// holds a name. Each reads the file in blocks from record 1 on.
+#ifndef SYSOP_USERFILE_SURVEY_H
+#define SYSOP_USERFILE_SURVEY_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "userfile/record.h"
+
+// True when the purge takes record out of the file: marked deleted, with a
+// privilege below Extra.
+bool PurgeRemoves(const UserRecord& record);
+
+// The records of file (at most 65535) that the purge would remove.
+unsigned CountPurgeable(int file);
+
+// The first record of file other than except whose name is the same text
+// as name (zero-terminated, at most size bytes), ASCII letters in either
+// case alike; 0 when there is none or name is empty.
+uint16_t FirstWithName(int file, const char* name, size_t size, uint16_t except);
+
+#endif
