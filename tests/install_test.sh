@@ -10,7 +10,10 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 # Configured for one prefix, installed into another that it never knew.
 cmake -S "$src" -B "$work/build" -DSYSOP_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$work/configured" >/dev/null
-cmake --build "$work/build" -j "$(nproc)" --target sysop >/dev/null
+targets=(sysop)
+# The companion is built when the JSON library is there.
+if [ -f /usr/include/nlohmann/json.hpp ]; then targets+=(sysop-users); fi
+cmake --build "$work/build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 cmake --install "$work/build" --prefix "$prefix" >/dev/null
 test ! -e "$work/configured"
 
@@ -19,6 +22,15 @@ cmp "$src/data/sysop.hlp" "$prefix/share/sysop/sysop.hlp"
 test -f "$prefix/share/man/man1/sysop.1"
 if command -v man >/dev/null; then
     MANPATH="$prefix/share/man" man -P cat sysop 2>/dev/null | grep -q "caller file"
+fi
+
+if [ ${#targets[@]} -gt 1 ]; then
+    test -x "$prefix/bin/sysop-users"
+    test -f "$prefix/share/man/man1/sysop-users.1"
+    "$prefix/bin/sysop-users" --version | grep -q "^sysop-users "
+    if command -v man >/dev/null; then
+        MANPATH="$prefix/share/man" man -P cat sysop-users 2>/dev/null | grep -q "unpurge"
+    fi
 fi
 
 # A directory with a caller file and no help file: "?" then "?" shows the

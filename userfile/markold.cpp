@@ -66,9 +66,19 @@ void FlushRun(Run* run, unsigned* count, unsigned* failed) {
 
 }  // namespace
 
-bool IsOldCaller(const UserRecord& r, uint16_t days) {
-    return DaysBetween(r.LastCalled, TodayStamp) > days && SignedWord(r.Credit) == 0 &&
-           SignedWord(r.Privilege) < Sysop;
+CallerVerdict JudgeCaller(const UserRecord& r, uint16_t days) {
+    if (DaysBetween(r.LastCalled, TodayStamp) <= days)
+        return DayNumber(r.LastCalled) == 0 ? CallerNoDate : CallerRecent;
+    if (SignedWord(r.Credit) != 0) return CallerHasCredit;
+    if (SignedWord(r.Privilege) >= Sysop) return CallerIsSysop;
+    return CallerOld;
+}
+
+bool IsOldCaller(const UserRecord& r, uint16_t days) { return JudgeCaller(r, days) == CallerOld; }
+
+uint16_t MarkOldFlags(const UserRecord& r, uint16_t days) {
+    bool marked;
+    return NewFlags(r, days, &marked);
 }
 
 WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks) {

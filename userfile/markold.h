@@ -17,7 +17,21 @@
 // NotSaved the changed records that could not be written.
 WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks);
 
+// How mark old judges a caller: old, or spared and why.
+enum CallerVerdict {
+    CallerOld,        // older than the days, no credit, below Sysop
+    CallerNoDate,     // the last call holds no date: never old
+    CallerRecent,     // called within the days
+    CallerHasCredit,  // old, but has credit
+    CallerIsSysop,    // old, but Sysop or above
+};
+CallerVerdict JudgeCaller(const UserRecord& record, uint16_t days);
+
 // True when the caller is older than days, has no credit and is below Sysop.
 bool IsOldCaller(const UserRecord& record, uint16_t days);
+
+// The Flags word mark old leaves on the record: its own with the deleted
+// bit for an old caller, nothing for every other.
+uint16_t MarkOldFlags(const UserRecord& record, uint16_t days);
 
 #endif

@@ -12,6 +12,7 @@
 #include "system/files.h"
 #include "userfile/boardsafe.h"
 #include "userfile/record.h"
+#include "userfile/survey.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
         for (unsigned i = 0; i < got; ++i) {
             UserRecord& record = InputBlock[i];
             ++number;
-            bool goes = (Word(record.Flags) & DeletedFlag) && SignedWord(record.Privilege) < Extra;
+            bool goes = PurgeRemoves(record);
             SetWord(record.Flags, 0);
             if (!AddRecord(goes ? &RemovedRecords : &KeptRecords, record)) {
                 full = true;

@@ -81,3 +81,20 @@ uint16_t DaysBetween(const char* earlier, const char* later) {
     if (from == 0 || to == 0 || from > to) return 0;
     return uint16_t(to - from);
 }
+
+bool ReadStampDate(const char* stamp, StampDate* date) {
+    int year = StampYear(stamp);
+    if (year == 0 || !IsDigit(stamp[0]) || !IsDigit(stamp[1]) || stamp[2] != ' ' || stamp[6] != ' ')
+        return false;
+    int month = 0;
+    while (month < 12 && std::memcmp(stamp + 3, MonthTable[month].Name, 3) != 0) ++month;
+    if (month == 12) return false;
+    int day = int(LeadingNumber(stamp, 2));
+    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    int length = MonthTable[month].Days + (month == 1 && leap ? 1 : 0);
+    if (day < 1 || day > length) return false;
+    date->Year = year;
+    date->Month = month + 1;
+    date->Day = day;
+    return true;
+}

@@ -27,4 +27,15 @@ uint16_t DayNumber(const char* stamp);
 // stamp holds no date.
 uint16_t DaysBetween(const char* earlier, const char* later);
 
+struct StampDate {
+    int Year;   // e.g. 1984
+    int Month;  // 1 to 12
+    int Day;    // 1 to 31
+};
+
+// True when stamp starts with a date as the writer puts it ("05 Mar 84",
+// or the older writer's year form) that names a real day of its month;
+// *date then holds it. An empty stamp (no date) is false too.
+bool ReadStampDate(const char* stamp, StampDate* date);
+
 #endif

@@ -1,0 +1,192 @@
+// list: one line per record, filtered, as an 80-column table, CSV or JSON.
+// Ages, names and privileges come from the record layer's own rules, so a
+// listing agrees with what the editor shows and finds.
+#include <cstdio>
+
+#include "cli/output.h"
+#include "cli/users.h"
+#include "userfile/find.h"
+#include "userfile/privilege.h"
+#include "userfile/stamp.h"
+
+namespace {
+
+bool Passes(const UserRecord& r, const ListFilters& f) {
+    bool marked = Word(r.Flags) & DeletedFlag;
+    if ((f.Marked && !marked) || (f.Unmarked && marked)) return false;
+    if (!f.Name.empty() && !NameMatches(f.Name.c_str(), r.Name, sizeof r.Name)) return false;
+    if (!f.City.empty() && !NameMatches(f.City.c_str(), r.City, sizeof r.City)) return false;
+    if (f.HasPrivilege && SignedWord(r.Privilege) != f.Privilege) return false;
+    if (f.HasOlderThan && DaysBetween(r.LastCalled, TodayStamp) <= f.OlderThan) return false;
+    if (f.HasSince && DayNumber(r.LastCalled) < f.SinceDay) return false;
+    return true;
+}
+
+void OutIsoDate(const StampDate& d) {
+    char text[10] = {char('0' + d.Year / 1000), char('0' + d.Year / 100 % 10), char('0' + d.Year / 10 % 10),
+                     char('0' + d.Year % 10), '-', char('0' + d.Month / 10), char('0' + d.Month % 10), '-',
+                     char('0' + d.Day / 10), char('0' + d.Day % 10)};
+    OutBytes(text, sizeof text);
+}
+
+void OutRight(unsigned long value, int width) {
+    char text[24];
+    int n = std::snprintf(text, sizeof text, "%lu", value);
+    OutPadding(width - n);
+    OutBytes(text, size_t(n));
+}
+
+void OutMoneyRight(int cents, int width) {
+    char text[16];
+    int n = std::snprintf(text, sizeof text, "%s%d.%02d", cents < 0 ? "-" : "", (cents < 0 ? -cents : cents) / 100,
+                          (cents < 0 ? -cents : cents) % 100);
+    OutPadding(width - n);
+    OutBytes(text, size_t(n));
+}
+
+void OutPrivilege(int level, int width) {
+    const char* name = PrivilegeName(level);
+    char text[16];
+    int n = name ? std::snprintf(text, sizeof text, "%.*s", width, name)
+                 : std::snprintf(text, sizeof text, "%d", level);
+    OutBytes(text, size_t(n));
+    OutPadding(width - n);
+}
+
+const char TableHeader[] =
+    "  Rec  Name         City      Priv   Last call  Days Calls  Credit   Debit Areas\n";
+
+void TableRow(unsigned long number, const UserRecord& r) {
+    OutRight(number, 5);
+    OutChar(Word(r.Flags) & DeletedFlag ? '*' : ' ');
+    OutChar(' ');
+    OutPadding(12 - OutText(r.Name, sizeof r.Name, '?', 12));
+    OutChar(' ');
+    OutPadding(9 - OutText(r.City, sizeof r.City, '?', 9));
+    OutChar(' ');
+    OutPrivilege(SignedWord(r.Privilege), 6);
+    OutChar(' ');
+    StampDate date;
+    if (ReadStampDate(r.LastCalled, &date)) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d %.3s %02d", date.Day, MonthTable[date.Month - 1].Name,
+                      date.Year % 100);
+        OutString(text);
+    } else {
+        OutString("-        ");
+    }
+    OutChar(' ');
+    if (DayNumber(r.LastCalled))
+        OutRight(DaysBetween(r.LastCalled, TodayStamp), 5);
+    else
+        OutString("    -");
+    OutChar(' ');
+    OutRight(Word(r.TimesCalled), 5);
+    OutChar(' ');
+    OutMoneyRight(SignedWord(r.Credit), 7);
+    OutChar(' ');
+    OutMoneyRight(SignedWord(r.Debit), 7);
+    OutChar(' ');
+    char areas[16];
+    int n = std::snprintf(areas, sizeof areas, "%u/%u", Word(r.MsgArea), Word(r.FileArea));
+    OutPadding(5 - n);
+    OutBytes(areas, size_t(n));
+    OutChar('\n');
+}
+
+const char CsvHeader[] =
+    "Record,Name,City,Privilege,LastCalled,DaysSince,TimesCalled,Credit,Debit,MsgArea,FileArea,Marked\r\n";
+
+void CsvRow(unsigned long number, const UserRecord& r) {
+    OutUnsigned(number);
+    OutChar(',');
+    OutCsvText(r.Name, sizeof r.Name);
+    OutChar(',');
+    OutCsvText(r.City, sizeof r.City);
+    OutChar(',');
+    const char* name = PrivilegeName(SignedWord(r.Privilege));
+    if (name)
+        OutString(name);
+    else
+        OutSigned(SignedWord(r.Privilege));
+    OutChar(',');
+    StampDate date;
+    if (ReadStampDate(r.LastCalled, &date)) OutIsoDate(date);
+    OutChar(',');
+    if (DayNumber(r.LastCalled)) OutUnsigned(DaysBetween(r.LastCalled, TodayStamp));
+    OutChar(',');
+    OutUnsigned(Word(r.TimesCalled));
+    OutChar(',');
+    OutMoney(SignedWord(r.Credit));
+    OutChar(',');
+    OutMoney(SignedWord(r.Debit));
+    OutChar(',');
+    OutUnsigned(Word(r.MsgArea));
+    OutChar(',');
+    OutUnsigned(Word(r.FileArea));
+    OutChar(',');
+    OutString(Word(r.Flags) & DeletedFlag ? "yes\r\n" : "no\r\n");
+}
+
+void JsonRow(unsigned long number, const UserRecord& r, bool first) {
+    OutString(first ? "\n{\"Record\":" : ",\n{\"Record\":");
+    OutUnsigned(number);
+    OutString(",\"Name\":");
+    OutJsonText(r.Name, sizeof r.Name);
+    OutString(",\"City\":");
+    OutJsonText(r.City, sizeof r.City);
+    OutString(",\"Privilege\":");
+    const char* name = PrivilegeName(SignedWord(r.Privilege));
+    if (name)
+        OutJsonString(name);
+    else
+        OutSigned(SignedWord(r.Privilege));
+    OutString(",\"LastCalled\":");
+    StampDate date;
+    if (ReadStampDate(r.LastCalled, &date)) {
+        OutChar('"');
+        OutIsoDate(date);
+        OutChar('"');
+    } else {
+        OutString("null");
+    }
+    OutString(",\"DaysSince\":");
+    if (DayNumber(r.LastCalled))
+        OutUnsigned(DaysBetween(r.LastCalled, TodayStamp));
+    else
+        OutString("null");
+    OutString(",\"TimesCalled\":");
+    OutUnsigned(Word(r.TimesCalled));
+    OutString(",\"Credit\":");
+    OutMoney(SignedWord(r.Credit));
+    OutString(",\"Debit\":");
+    OutMoney(SignedWord(r.Debit));
+    OutString(",\"MsgArea\":");
+    OutUnsigned(Word(r.MsgArea));
+    OutString(",\"FileArea\":");
+    OutUnsigned(Word(r.FileArea));
+    OutString(Word(r.Flags) & DeletedFlag ? ",\"Marked\":true}" : ",\"Marked\":false}");
+}
+
+}  // namespace
+
+int ListCommand(const UsersOptions& options) {
+    RecordScan scan;
+    if (!BeginScan(&scan, options.Path)) return ExitProblems;
+    if (options.Format == FormatTable) OutString(TableHeader);
+    if (options.Format == FormatCsv) OutString(CsvHeader);
+    if (options.Format == FormatJson) OutChar('[');
+    bool first = true;
+    while (const UserRecord* r = NextRecord(&scan)) {
+        if (!Passes(*r, options.Filters)) continue;
+        if (options.Format == FormatTable) TableRow(scan.Number, *r);
+        if (options.Format == FormatCsv) CsvRow(scan.Number, *r);
+        if (options.Format == FormatJson) JsonRow(scan.Number, *r, first);
+        first = false;
+    }
+    if (options.Format == FormatJson) OutString("\n]\n");
+    bool failed = scan.ReadFailed;
+    EndScan(&scan);
+    if (failed) return Refuse(options.Path, "read error");
+    return FinishOutput(ExitDone);
+}

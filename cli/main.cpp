@@ -1,0 +1,280 @@
+// sysop-users: the caller file from the shell, for scripts and cron. The
+// command line is read here, with getopt_long (a parser built on iostreams
+// would double the resident memory of a listing); each subcommand lives in
+// a file of its own and reads and writes through the record layer.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <string>
+#include <vector>
+
+#include "cli/output.h"
+#include "cli/users.h"
+#include "system/locale.h"
+#include "userfile/privilege.h"
+#include "userfile/stamp.h"
+
+#ifndef SYSOP_VERSION
+#define SYSOP_VERSION "1.0"
+#endif
+
+namespace {
+
+const char* const ProgramHelp =
+    "usage: sysop-users COMMAND [-f PATH] [OPTIONS]\n"
+    "Lists, exports, imports, checks, sweeps and purges a bulletin board's caller\n"
+    "file (user.bbs unless -f PATH is given), by the same rules as the editor sysop.\n"
+    "\n"
+    "commands:\n"
+    "  list      one line per record, filtered, as a table, CSV or JSON\n"
+    "  export    every field of every record, for import to give back byte for byte\n"
+    "  import    make a new caller file from an export\n"
+    "  check     list every problem of the file\n"
+    "  sweep     mark old callers as the editor's O does (a dry run without --apply)\n"
+    "  purge     the editor's purge of the marked records\n"
+    "  unpurge   put purged records back at the end of the user file\n"
+    "\n"
+    "  --help     show this text; COMMAND --help shows a command's options\n"
+    "  --version  show the version\n"
+    "Exit status: 0 done, 1 problems found or refused, 2 usage error.\n";
+
+const char* const FileHelp = "  -f, --file PATH     the caller file (default user.bbs)\n";
+
+struct Command {
+    const char* Name;
+    int (*Run)(const UsersOptions&);
+    const char* Usage;
+    const char* Help;  // the options after -f
+};
+
+const Command Commands[] = {
+    {"list", ListCommand, "list [-f PATH] [--format table|csv|json] [filters]",
+     "  --format FORMAT     table (80 columns, the default), csv or json\n"
+     "  --marked            only records marked deleted\n"
+     "  --unmarked          only records not marked\n"
+     "  --name PATTERN      name holds PATTERN: part of the name, ? any one\n"
+     "                      character, ASCII case ignored (the editor's find)\n"
+     "  --city PATTERN      city holds PATTERN, the same way\n"
+     "  --privilege LEVEL   Twit, Disgrace, Normal, Priveleged, Extra, Sysop or a number\n"
+     "  --older-than DAYS   last call more than DAYS ago (no date is never old)\n"
+     "  --since DATE        last call on or after DATE (YYYY-MM-DD)\n"},
+    {"export", ExportCommand, "export [-f PATH] [--format csv|json] [--with-passwords]",
+     "  --format FORMAT     csv (the default) or json\n"
+     "  --with-passwords    include the passwords, left out otherwise\n"},
+    {"import", ImportCommand, "import --from FILE [--format csv|json] [--strict] -f NEW",
+     "  --from FILE         the export to read\n"
+     "  --format FORMAT     csv or json (json by default for a name ending .json)\n"
+     "  --strict            refuse what check would call a problem, too\n"
+     "NEW must not exist; nothing is written unless every record is good.\n"},
+    {"check", CheckCommand, "check [-f PATH]",
+     "Lists every problem and exits 1, or prints \"N records, no problems\".\n"},
+    {"sweep", SweepCommand, "sweep [-f PATH] --older-than DAYS [--apply]",
+     "  --older-than DAYS   mark callers whose last call is more than DAYS ago,\n"
+     "                      2 to 32767, spared with credit or as Sysop\n"
+     "  --apply             write the marks; without it a dry run lists what\n"
+     "                      would be marked, unmarked and spared\n"},
+    {"purge", PurgeCommand, "purge [-f PATH] [--yes]",
+     "  --yes               purge without asking (needed with no terminal)\n"},
+    {"unpurge", UnpurgeCommand, "unpurge [-f PATH] [--from STEM.old] (--name PATTERN | --record N ...)",
+     "  --from FILE         the old-records file (default: the user file's STEM.old)\n"
+     "  --name PATTERN      the records whose name holds PATTERN\n"
+     "  --record N          record N of the old-records file (may be repeated)\n"
+     "  --allow-duplicate   add a name the user file holds already\n"},
+};
+
+enum OptionCode {
+    OptFile = 'f',
+    OptHelp = 'h',
+    OptFormat = 256, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince,
+    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate,
+};
+
+// Which options each command takes.
+struct OptionUse {
+    const char* Command;
+    std::vector<int> Codes;
+};
+
+const OptionUse Uses[] = {
+    {"list", {OptFormat, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince}},
+    {"export", {OptFormat, OptWithPasswords}},
+    {"import", {OptFrom, OptFormat, OptStrict}},
+    {"check", {}},
+    {"sweep", {OptOlderThan, OptApply}},
+    {"purge", {OptYes}},
+    {"unpurge", {OptFrom, OptName, OptRecord, OptAllowDuplicate}},
+};
+
+const struct option LongOptions[] = {
+    {"file", required_argument, nullptr, OptFile},
+    {"help", no_argument, nullptr, OptHelp},
+    {"format", required_argument, nullptr, OptFormat},
+    {"marked", no_argument, nullptr, OptMarked},
+    {"unmarked", no_argument, nullptr, OptUnmarked},
+    {"name", required_argument, nullptr, OptName},
+    {"city", required_argument, nullptr, OptCity},
+    {"privilege", required_argument, nullptr, OptPrivilege},
+    {"older-than", required_argument, nullptr, OptOlderThan},
+    {"since", required_argument, nullptr, OptSince},
+    {"with-passwords", no_argument, nullptr, OptWithPasswords},
+    {"from", required_argument, nullptr, OptFrom},
+    {"strict", no_argument, nullptr, OptStrict},
+    {"apply", no_argument, nullptr, OptApply},
+    {"yes", no_argument, nullptr, OptYes},
+    {"record", required_argument, nullptr, OptRecord},
+    {"allow-duplicate", no_argument, nullptr, OptAllowDuplicate},
+    {nullptr, 0, nullptr, 0},
+};
+
+int UsageError(const char* command, const std::string& message) {
+    std::fprintf(stderr, "sysop-users: %s\nRun 'sysop-users %s--help' for more.\n", message.c_str(),
+                 command ? (std::string(command) + " ").c_str() : "");
+    return ExitUsage;
+}
+
+// A whole decimal number from low to high.
+bool ReadCount(const char* text, unsigned long low, unsigned long high, unsigned long* value) {
+    if (!*text || *text == '-' || *text == '+') return false;
+    char* end;
+    unsigned long n = std::strtoul(text, &end, 10);
+    if (*end || n < low || n > high) return false;
+    *value = n;
+    return true;
+}
+
+// "1984-03-05" as the day number a stamp of that day has; false when the
+// text is no such day within the years stamps hold (1980 to 2079).
+bool ParseDate(const std::string& text, uint16_t* day) {
+    int year, month, dayOfMonth;
+    char end;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &dayOfMonth, &end) != 3) return false;
+    if (year < 1980 || year > 2079 || month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > 31) return false;
+    char stamp[DateStampSize + 8];
+    std::snprintf(stamp, sizeof stamp, "%02d %.3s %02d  00:00:00", dayOfMonth, MonthTable[month - 1].Name,
+                  year % 100);
+    StampDate date;
+    if (!ReadStampDate(stamp, &date)) return false;
+    *day = DayNumber(stamp);
+    return true;
+}
+
+bool ReadFormat(const char* text, bool tableToo, OutputFormat* format) {
+    if (tableToo && std::strcmp(text, "table") == 0) *format = FormatTable;
+    else if (std::strcmp(text, "csv") == 0) *format = FormatCsv;
+    else if (std::strcmp(text, "json") == 0) *format = FormatJson;
+    else return false;
+    return true;
+}
+
+void ShowCommandHelp(const Command& command) {
+    std::printf("usage: sysop-users %s\n%s%s", command.Usage, FileHelp, command.Help);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return UsageError(nullptr, "a command is needed");
+    std::string first = argv[1];
+    if (first == "--help" || first == "-h") {
+        std::fputs(ProgramHelp, stdout);
+        return ExitDone;
+    }
+    if (first == "--version") {
+        std::puts("sysop-users " SYSOP_VERSION);
+        return ExitDone;
+    }
+    const Command* command = nullptr;
+    const OptionUse* use = nullptr;
+    for (size_t i = 0; i < sizeof Commands / sizeof Commands[0]; ++i)
+        if (first == Commands[i].Name) {
+            command = &Commands[i];
+            use = &Uses[i];
+        }
+    if (!command) return UsageError(nullptr, "no command named " + first);
+
+    UsersOptions options;
+    ListFilters& filters = options.Filters;
+    bool formatGiven = false, olderGiven = false;
+    unsigned long number;
+    opterr = 0;
+    optind = 1;
+    int subArgc = argc - 1;
+    char** subArgv = argv + 1;
+    for (;;) {
+        int code = getopt_long(subArgc, subArgv, ":f:h", LongOptions, nullptr);
+        if (code == -1) break;
+        if (code == '?') return UsageError(command->Name, std::string("unknown option ") + subArgv[optind - 1]);
+        if (code == ':') return UsageError(command->Name, std::string(subArgv[optind - 1]) + " needs a value");
+        bool allowed = code == OptFile || code == OptHelp;
+        for (int c : use->Codes) allowed = allowed || c == code;
+        if (!allowed) return UsageError(command->Name, std::string(command->Name) + " takes no " + subArgv[optind - 1]);
+        std::string value = optarg ? optarg : "";
+        switch (code) {
+        case OptFile: options.Path = value; break;
+        case OptHelp: ShowCommandHelp(*command); return ExitDone;
+        case OptFormat:
+            if (!ReadFormat(optarg, command->Run == ListCommand, &options.Format))
+                return UsageError(command->Name, "--format: no format named " + value);
+            formatGiven = true;
+            break;
+        case OptMarked: filters.Marked = true; break;
+        case OptUnmarked: filters.Unmarked = true; break;
+        case OptName:
+            filters.Name = value;
+            options.Name = value;
+            break;
+        case OptCity: filters.City = value; break;
+        case OptPrivilege:
+            filters.HasPrivilege = true;
+            if (!PrivilegeByName(optarg, &filters.Privilege)) {
+                char* end;
+                long level = std::strtol(optarg, &end, 10);
+                if (!*optarg || *end || level < -32768 || level > 32767)
+                    return UsageError(command->Name, "--privilege: no level named " + value);
+                filters.Privilege = int16_t(level);
+            }
+            break;
+        case OptOlderThan: {
+            bool sweep = command->Run == SweepCommand;
+            if (!ReadCount(optarg, sweep ? 2 : 0, sweep ? 32767 : 65535, &number))
+                return UsageError(command->Name, std::string("--older-than: not a number of days from ") +
+                                                     (sweep ? "2 to 32767" : "0 to 65535") + ": " + value);
+            filters.HasOlderThan = olderGiven = true;
+            filters.OlderThan = options.Days = uint16_t(number);
+            break;
+        }
+        case OptSince:
+            filters.HasSince = true;
+            if (!ParseDate(value, &filters.SinceDay))
+                return UsageError(command->Name, "--since: not a date from 1980-01-01 to 2079-12-31: " + value);
+            break;
+        case OptWithPasswords: options.WithPasswords = true; break;
+        case OptFrom: options.From = value; break;
+        case OptStrict: options.Strict = true; break;
+        case OptApply: options.Apply = true; break;
+        case OptYes: options.Yes = true; break;
+        case OptRecord:
+            if (!ReadCount(optarg, 1, 4294967295ul, &number))
+                return UsageError(command->Name, "--record: not a record number: " + value);
+            options.Records.push_back(unsigned(number));
+            break;
+        case OptAllowDuplicate: options.AllowDuplicate = true; break;
+        }
+    }
+    if (optind < subArgc) return UsageError(command->Name, std::string("unexpected argument ") + subArgv[optind]);
+    if (filters.Marked && filters.Unmarked) return UsageError(command->Name, "--marked and --unmarked exclude each other");
+    if (command->Run == ImportCommand && options.From.empty()) return UsageError(command->Name, "import needs --from FILE");
+    if (command->Run == SweepCommand && !olderGiven) return UsageError(command->Name, "sweep needs --older-than DAYS");
+    if (command->Run == UnpurgeCommand && options.Name.empty() == options.Records.empty())
+        return UsageError(command->Name, "unpurge takes either --name PATTERN or --record N");
+    if (command->Run == ExportCommand && !formatGiven) options.Format = FormatCsv;
+    if (command->Run == ImportCommand && !formatGiven) {
+        const std::string& from = options.From;
+        options.Format = from.size() >= 5 && from.compare(from.size() - 5, 5, ".json") == 0 ? FormatJson : FormatCsv;
+    }
+
+    TextIsUtf8 = LocaleIsUtf8();
+    WriteDateStamp(TodayStamp);
+    return command->Run(options);
+}

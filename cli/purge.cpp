@@ -1,0 +1,137 @@
+// purge and unpurge. The purge is the record layer's, with its files and
+// crash safety; unpurge takes records of the old-records file back to the
+// end of the user file through the record layer's board-safe append.
+#include <cstdio>
+#include <cstring>
+
+#include "cli/output.h"
+#include "cli/users.h"
+#include "system/environment.h"
+#include "system/files.h"
+#include "userfile/boardsafe.h"
+#include "userfile/record.h"
+#include "userfile/survey.h"
+#include "userfile/find.h"
+#include "userfile/purge.h"
+
+namespace {
+
+const char* PurgeFailure(PurgeOutcome outcome) {
+    switch (outcome) {
+    case PurgeDone: return "";
+    case PurgeNotFlushed: return "purged, but the folder could not be flushed to the disk";
+    case PurgeNameClash: return "refused: a helper file's name leads to the user file";
+    case PurgeTooManyRecords: return "refused: more than 65535 records";
+    case PurgeFileInUse: return "in use: another holds a lock on it; nothing done";
+    case PurgeUserFileGone: return "no user file opens under this name; nothing done";
+    case PurgeCantCreateTemp: return "cannot create the temporary file; nothing done";
+    case PurgeCantCreateOld: return "cannot make the old-records file; nothing done";
+    case PurgeCantKeepOwner: return "a new file cannot have the user file's owner; nothing done";
+    case PurgeDiskFull: return "disk full; the user file is as it was";
+    case PurgeCantRemoveBackup: return "cannot replace the backup; nothing done";
+    case PurgeCantMakeBackup: return "cannot make the backup; nothing done";
+    case PurgeFileChanged: return "the user file kept changing during the purge; nothing done";
+    case PurgeCantReplace: return "cannot replace the user file; nothing done";
+    case PurgeArchiveNotPlaced: return "purged, but this file kept its previous content; the new one is under its temporary name";
+    case PurgeCantReopen: return "purged, but the new user file cannot be opened";
+    }
+    return "failed";
+}
+
+}  // namespace
+
+int PurgeCommand(const UsersOptions& options) {
+    int reading = FileOpen(options.Path.c_str(), OpenRead);
+    if (reading < 0) return Refuse(options.Path, "cannot open the caller file");
+    unsigned long count = CountPurgeable(reading);
+    FileClose(reading);
+    // A purge of nothing would still empty the old-records file, the only
+    // way back for the callers the last purge removed.
+    if (count == 0) {
+        OutString("no marked records to purge; nothing done\n");
+        return FinishOutput(ExitDone);
+    }
+    if (!options.Yes) {
+        if (!InputIsTerminal())
+            return Refuse(options.Path, "purge asks first; with no terminal, give --yes");
+        std::fprintf(stderr, "Purge %lu marked records from %s? [y/N] ", count, options.Path.c_str());
+        std::fflush(stderr);
+        std::string answer;
+        if (!ReadInputLine(&answer) || (answer != "y" && answer != "Y" && answer != "yes"))
+            return Refuse(options.Path, "not purged");
+    }
+    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
+    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
+    PurgeResult result = PurgeUserFile(file, options.Path);
+    FileClose(result.File);
+    if (result.Outcome != PurgeDone) {
+        std::string name = result.Name.empty() ? options.Path : result.Name;
+        return Refuse(name, PurgeFailure(result.Outcome));
+    }
+    PurgeNames names = PurgeNamesFor(ResolvedPath(options.Path.c_str()));
+    OutString("purged " + std::to_string(result.Removed) + " records into " + names.Old + "; the file as it was is " +
+              names.Backup + "\n");
+    return FinishOutput(ExitDone);
+}
+
+int UnpurgeCommand(const UsersOptions& options) {
+    std::string from = options.From.empty() ? PurgeNamesFor(ResolvedPath(options.Path.c_str())).Old : options.From;
+    std::vector<UserRecord> chosen;
+    std::vector<unsigned long> numbers;
+    RecordScan old;
+    if (!BeginScan(&old, from)) return ExitProblems;
+    while (const UserRecord* r = NextRecord(&old)) {
+        bool wanted = !options.Name.empty() && NameMatches(options.Name.c_str(), r->Name, sizeof r->Name);
+        for (unsigned n : options.Records) wanted = wanted || n == old.Number;
+        if (!wanted) continue;
+        chosen.push_back(*r);
+        SetWord(chosen.back().Flags, 0);
+        numbers.push_back(old.Number);
+    }
+    unsigned long oldCount = old.Number;
+    EndScan(&old);
+    for (unsigned n : options.Records)
+        if (n == 0 || n > oldCount)
+            return Refuse(from, "has no record " + std::to_string(n) + " (it holds " + std::to_string(oldCount) + ")");
+    if (chosen.empty()) return Refuse(from, "no record's name matches \"" + options.Name + "\"");
+
+    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
+    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
+    if (!options.AllowDuplicate) {
+        int duplicates = 0;
+        for (size_t i = 0; i < chosen.size(); ++i)
+            if (uint16_t held = FirstWithName(file, chosen[i].Name, sizeof chosen[i].Name, 0)) {
+                Complain(options.Path, held,
+                         "holds the name of record " + std::to_string(numbers[i]) + " of " + from +
+                             " already (--allow-duplicate to add it all the same)");
+                ++duplicates;
+            }
+        if (duplicates) {
+            FileClose(file);
+            return Refuse(options.Path, "nothing added");
+        }
+    }
+    if (CountRecords(file) + chosen.size() > MaxRecordNumber) {
+        FileClose(file);
+        return Refuse(options.Path, "would pass record 65535; nothing added");
+    }
+    int code = ExitDone;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        SaveResult result = AppendRecordTo(file, chosen[i]);
+        if (result.Outcome != SaveAppended) {
+            Refuse(options.Path, std::string(result.Outcome == SaveLocked ? "the end of the file is locked by another"
+                                             : result.Outcome == SaveFileFull ? "holds 65535 records"
+                                                                              : "could not write") +
+                                     "; record " + std::to_string(numbers[i]) + " of " + from + " and those after it not added");
+            code = ExitProblems;
+            break;
+        }
+        OutString("record " + std::to_string(numbers[i]) + " of " + from + " is now record " +
+                  std::to_string(result.Number) + ": ");
+        OutText(chosen[i].Name, sizeof chosen[i].Name, '?', 40);
+        OutChar('\n');
+    }
+    if (FileSync(file) != 0 && code == ExitDone) code = Refuse(options.Path, "could not be flushed to the disk");
+    FileClose(file);
+    return FinishOutput(code);
+}

@@ -1,0 +1,75 @@
+// The block scan over a caller file, and the messages shared by every
+// subcommand.
+#include <cstdio>
+#include <cstring>
+
+#include "cli/output.h"
+#include "cli/users.h"
+#include "system/files.h"
+
+namespace {
+
+const unsigned BlockRecords = 728;  // about 128 KB per read
+UserRecord Block[BlockRecords];
+unsigned BlockCount = 0, BlockNext = 0;
+
+}  // namespace
+
+int Refuse(const std::string& path, const std::string& message) {
+    OutFlush();
+    std::fprintf(stderr, "sysop-users: %s: %s\n", path.c_str(), message.c_str());
+    return ExitProblems;
+}
+
+void Complain(const std::string& path, unsigned long record, const std::string& message) {
+    OutFlush();
+    std::fprintf(stderr, "sysop-users: %s: record %lu: %s\n", path.c_str(), record, message.c_str());
+}
+
+bool BeginScan(RecordScan* scan, const std::string& path) {
+    scan->File = FileOpen(path.c_str(), OpenRead);
+    if (scan->File < 0) {
+        Refuse(path, "cannot open the caller file");
+        return false;
+    }
+    scan->Length = FileLength(scan->File);
+    scan->Number = 0;
+    scan->ReadFailed = false;
+    BlockCount = BlockNext = 0;
+    return true;
+}
+
+const UserRecord* NextRecord(RecordScan* scan) {
+    if (BlockNext == BlockCount) {
+        int64_t offset = int64_t(scan->Number) * RecordSize;
+        int64_t left = (scan->Length - offset) / RecordSize;
+        if (left <= 0) return nullptr;
+        unsigned want = left < BlockRecords ? unsigned(left) : BlockRecords;
+        BlockCount = FileReadAt(scan->File, Block, want * RecordSize, offset) / RecordSize;
+        BlockNext = 0;
+        if (BlockCount < want) scan->ReadFailed = true;
+        if (BlockCount == 0) return nullptr;
+    }
+    ++scan->Number;
+    return &Block[BlockNext++];
+}
+
+std::string TrailingBytes(const RecordScan& scan) {
+    unsigned count = unsigned(scan.Length % RecordSize);
+    std::string bytes(count, '\0');
+    if (count && FileReadAt(scan.File, &bytes[0], count, scan.Length - count) != count) bytes.clear();
+    return bytes;
+}
+
+void EndScan(RecordScan* scan) {
+    FileClose(scan->File);
+    scan->File = -1;
+}
+
+int FinishOutput(int code) {
+    if (!OutFlush()) {
+        std::fprintf(stderr, "sysop-users: cannot write the output\n");
+        return ExitProblems;
+    }
+    return code;
+}

@@ -1,0 +1,88 @@
+// sweep: the editor's mark old from the shell. The dry run judges every
+// record by the record layer's own verdict and says what mark old would
+// do with it; --apply runs the record layer's mark old itself over every
+// record, which writes back only the records whose flags change.
+#include <cstdio>
+
+#include "cli/output.h"
+#include "cli/users.h"
+#include "system/files.h"
+#include "userfile/markold.h"
+#include "userfile/stamp.h"
+
+namespace {
+
+const char* Reason(CallerVerdict verdict) {
+    switch (verdict) {
+    case CallerOld: return "age";
+    case CallerNoDate: return "no date";
+    case CallerRecent: return "age";
+    case CallerHasCredit: return "credit";
+    case CallerIsSysop: return "sysop";
+    }
+    return "";
+}
+
+// Stops the walk once it has come round to record 1 again: with no
+// record of the editor's to leave alone, one pass over all of them.
+bool StopOnSecondPass(void* context, uint16_t number) {
+    uint16_t* last = (uint16_t*)context;
+    bool again = number <= *last;
+    *last = number;
+    return again;
+}
+
+int Apply(const UsersOptions& options) {
+    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
+    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
+    uint16_t last = 0;
+    WalkHooks hooks{StopOnSecondPass, nullptr, &last};
+    WalkResult result = MarkOldCallers(file, 0, options.Days, hooks);
+    FileClose(file);
+    OutString("marked " + std::to_string(result.Marked) + " as deleted\n");
+    if (result.NotSaved) {
+        Refuse(options.Path, std::to_string(result.NotSaved) + " changed records could not be written");
+        return FinishOutput(ExitProblems);
+    }
+    return FinishOutput(ExitDone);
+}
+
+}  // namespace
+
+int SweepCommand(const UsersOptions& options) {
+    if (options.Apply) return Apply(options);
+    RecordScan scan;
+    if (!BeginScan(&scan, options.Path)) return ExitProblems;
+    unsigned long mark = 0, already = 0, unmark = 0, spare = 0;
+    OutString("  Rec  Action  Reason           Name\n");
+    while (const UserRecord* r = NextRecord(&scan)) {
+        if (scan.Number > MaxRecordNumber) break;  // mark old reaches no further
+        CallerVerdict verdict = JudgeCaller(*r, options.Days);
+        uint16_t flags = Word(r->Flags), newFlags = MarkOldFlags(*r, options.Days);
+        const char* action;
+        if (verdict == CallerOld) {
+            action = flags == newFlags ? "marked" : "mark";
+            ++(flags == newFlags ? already : mark);
+        } else if (flags != newFlags) {
+            action = "unmark";
+            ++unmark;
+        } else {
+            action = "spare";
+            ++spare;
+        }
+        char line[64];
+        std::string reason = Reason(verdict);
+        if (verdict == CallerOld || verdict == CallerRecent)
+            reason += " " + std::to_string(DaysBetween(r->LastCalled, TodayStamp)) + " days";
+        std::snprintf(line, sizeof line, "%5lu  %-7s %-16s ", scan.Number, action, reason.c_str());
+        OutString(line);
+        OutText(r->Name, sizeof r->Name, '?', 40);
+        OutChar('\n');
+    }
+    bool failed = scan.ReadFailed;
+    EndScan(&scan);
+    if (failed) return Refuse(options.Path, "read error");
+    OutString(std::to_string(mark + already) + " to be marked (" + std::to_string(already) + " marked already), " +
+              std::to_string(unmark) + " to be unmarked, " + std::to_string(spare) + " spared; dry run, nothing written\n");
+    return FinishOutput(ExitDone);
+}

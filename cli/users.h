@@ -1,0 +1,81 @@
+// What the subcommands of sysop-users share: their options, the exit
+// codes, the file scan and the messages that name the file.
+#ifndef SYSOP_CLI_USERS_H
+#define SYSOP_CLI_USERS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "userfile/record.h"
+
+const int ExitDone = 0;      // the command did what it was asked
+const int ExitProblems = 1;  // it found problems, or refused
+const int ExitUsage = 2;     // the command line was wrong
+
+enum OutputFormat { FormatTable, FormatCsv, FormatJson };
+
+struct ListFilters {
+    bool Marked = false;
+    bool Unmarked = false;
+    std::string Name;       // find pattern, empty for any
+    std::string City;
+    bool HasPrivilege = false;
+    int16_t Privilege = 0;
+    bool HasOlderThan = false;
+    uint16_t OlderThan = 0;  // days, the editor's age rule
+    bool HasSince = false;
+    uint16_t SinceDay = 0;   // DayNumber of the first day that counts
+};
+
+// Every option of every subcommand; each reads the ones it has.
+struct UsersOptions {
+    std::string Path = "user.bbs";
+    OutputFormat Format = FormatTable;
+    ListFilters Filters;
+    bool WithPasswords = false;
+    std::string From;
+    bool Strict = false;
+    uint16_t Days = 0;
+    bool Apply = false;
+    bool Yes = false;
+    std::string Name;
+    std::vector<unsigned> Records;
+    bool AllowDuplicate = false;
+};
+
+int ListCommand(const UsersOptions& options);
+int ExportCommand(const UsersOptions& options);
+int ImportCommand(const UsersOptions& options);
+int CheckCommand(const UsersOptions& options);
+int SweepCommand(const UsersOptions& options);
+int PurgeCommand(const UsersOptions& options);
+int UnpurgeCommand(const UsersOptions& options);
+
+// Writes "sysop-users: PATH: message" to standard error and returns
+// ExitProblems.
+int Refuse(const std::string& path, const std::string& message);
+// The same with the record number: "PATH: record N: message".
+void Complain(const std::string& path, unsigned long record, const std::string& message);
+
+// Reading a caller file from start to end in large blocks, records and
+// then the bytes after the last whole one, without holding the file.
+struct RecordScan {
+    int File = -1;
+    int64_t Length = 0;
+    unsigned long Number = 0;  // the record Next returned last
+    bool ReadFailed = false;   // the file ended before its length said
+};
+
+// Opens path for reading; false (with the message said) when it cannot be.
+bool BeginScan(RecordScan* scan, const std::string& path);
+// The next whole record, or nullptr at the end; scan->Number is its number.
+const UserRecord* NextRecord(RecordScan* scan);
+// The bytes after the last whole record (fewer than 180).
+std::string TrailingBytes(const RecordScan& scan);
+void EndScan(RecordScan* scan);
+
+// Flushes standard output; ExitProblems with a message when it failed.
+int FinishOutput(int code);
+
+#endif

@@ -1,0 +1,99 @@
+// The runner: output goes to files in a folder of the runner's own, read
+// back once the program has ended, so neither pipe can fill and stall it.
+#include "tests/e2e/users/users_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "tests/harness/scratch_dir.h"
+
+UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, const std::string& locale,
+                  const std::string& input) {
+    UsersRun run;
+    std::string io = MakeScratchDir();
+    if (io.empty()) return run;
+    WriteBytes(io + "/in", input);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        int in = open((io + "/in").c_str(), O_RDONLY);
+        int out = open((io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open((io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("LC_ALL", locale.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back((char*)SYSOP_USERS_BINARY);
+        for (const std::string& a : args) argv.push_back((char*)a.c_str());
+        argv.push_back(nullptr);
+        execv(SYSOP_USERS_BINARY, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.Out = ReadFileBytes(io + "/out");
+    run.Err = ReadFileBytes(io + "/err");
+    RemoveTree(io);
+    return run;
+}
+
+UsersScratch::UsersScratch() : Dir(MakeScratchDir()) {}
+UsersScratch::~UsersScratch() { RemoveTree(Dir); }
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string FileImage(const std::vector<UserRecord>& records) {
+    std::string bytes;
+    for (const UserRecord& r : records) bytes.append((const char*)&r, sizeof r);
+    return bytes;
+}
+
+std::map<std::string, std::string> FolderImage(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return files;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") files[name] = ReadFileBytes(dir + "/" + name);
+    }
+    closedir(d);
+    return files;
+}
+
+std::string StampDaysAgo(int days) {
+    time_t when = time(nullptr) - time_t(days) * 86400;
+    struct tm t;
+    localtime_r(&when, &t);
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d %s %02d  12:00:00", t.tm_mday, months[t.tm_mon], t.tm_year % 100);
+    return stamp;
+}
+
+std::string CsvRowsByPython(const std::string& path) {
+    std::string command = "python3 -c 'import csv, json, sys; "
+                          "print(json.dumps(list(csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")))))' " +
+                          path;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return "";
+    std::string text;
+    char block[4096];
+    size_t n;
+    while ((n = fread(block, 1, sizeof block, p)) > 0) text.append(block, n);
+    return pclose(p) == 0 ? text : "";
+}

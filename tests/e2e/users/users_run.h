@@ -1,0 +1,48 @@
+// Running the built sysop-users for end-to-end tests: arguments, a folder,
+// a locale and what standard input holds go in; the exit code and
+// everything written to standard output and error come out.
+#ifndef SYSOP_TESTS_USERS_RUN_H
+#define SYSOP_TESTS_USERS_RUN_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/callerfile.h"
+
+struct UsersRun {
+    int Code = -1;    // exit code, or 128 + signal
+    std::string Out;  // standard output
+    std::string Err;  // standard error
+};
+
+// Runs sysop-users with args in dir, LC_ALL set to locale, input as its
+// standard input (not a terminal).
+UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir,
+                  const std::string& locale = "C.UTF-8", const std::string& input = "");
+
+// A folder under /tmp removed with all it holds when the test ends.
+struct UsersScratch {
+    std::string Dir;
+    UsersScratch();
+    ~UsersScratch();
+    std::string Path(const std::string& name) const { return Dir + "/" + name; }
+};
+
+// Writes bytes as the file path, replacing it.
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// The records as the bytes of a caller file.
+std::string FileImage(const std::vector<UserRecord>& records);
+
+// The rows of the CSV file at path as Python's csv module reads them,
+// written out by it as a JSON array of arrays of strings ("" on failure).
+std::string CsvRowsByPython(const std::string& path);
+
+// The stamp the board writes at noon, days ago.
+std::string StampDaysAgo(int days);
+
+// Every file in dir with its bytes, to show that a refusal changed nothing.
+std::map<std::string, std::string> FolderImage(const std::string& dir);
+
+#endif
