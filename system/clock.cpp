@@ -17,6 +17,8 @@ void ReadClock(ClockReading* reading) {
 
 uint64_t ElapsedMillis() {
     struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    // The coarse clock is cheap enough to read once per record of a walk,
+    // and fine enough for pacing at a thirtieth of a second.
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
 }

@@ -9,7 +9,7 @@
 
 #include "userfile/record.h"
 
-const unsigned WalkAheadRecords = 91;  // about 16 KB per read
+const unsigned WalkAheadRecords = 728;  // about 128 KB per read, as large as cat reads
 
 struct Walk {
     int File;

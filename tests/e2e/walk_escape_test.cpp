@@ -100,9 +100,9 @@ TEST(WalkEscape, StopsSoonAfterTheKeyAndEndsAsEscEnds) {
         SCOPED_TRACE(c.name);
         PtySession s;
         s.keepTerminal = true;
-        // Each block of records read waits 6 ms: the whole walk takes seconds.
+        // Each block of records read waits 20 ms: the whole walk takes seconds.
         std::vector<std::string> args = {"-o", "/dev/null", "-e", "trace=pread64", "-e",
-                                         "inject=pread64:delay_enter=6000", SYSOP_BINARY};
+                                         "inject=pread64:delay_enter=20000", SYSOP_BINARY};
         ASSERT_TRUE(PtyStart(&s, Strace, args, scratch.dir, {"ASAN_OPTIONS=detect_leaks=0"}));
         ASSERT_TRUE(PtySettle(&s, 300));
         ASSERT_EQ(RecordShown(s.screen), 1u) << ScreenText(s.screen);
