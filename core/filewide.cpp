@@ -146,8 +146,7 @@ void RunPurge(const std::string& openedPath) {
                          BaseName(result.Name).c_str());
         else
             FormatString(message, sizeof message,
-                         result.Outcome == PurgeNotFlushed ? "Purged %u, not flushed"
-                                                           : "Purged %u recds",
+                         !result.Flushed ? "Purged %u, not flushed" : "Purged %u recds",
                          result.Removed);
         ShowStatus(message);
         if (result.Outcome == PurgeCantReopen) {

@@ -96,6 +96,7 @@ PurgeResult Outcome(PurgeOutcome outcome, int file, const std::string& name = ""
     result.StoppedAt = 0;
     result.File = file;
     result.Reopened = false;
+    result.Flushed = true;
     result.Name = name;
     return result;
 }
@@ -389,6 +390,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
 
         FileClose(file);  // the lock goes with it
         PurgeResult result = Outcome(flushed ? PurgeDone : PurgeNotFlushed, -1, userPath);
+        result.Flushed = flushed;
         if (unplaced) {
             result.Outcome = PurgeArchiveNotPlaced;
             result.Name = *unplaced;

@@ -49,6 +49,8 @@ struct PurgeResult {
                           // -1 after PurgeCantReopen
     bool Reopened;        // the name had been given to another file, which
                           // was opened in place of the one passed in
+    bool Flushed;         // false when the swap's folder flush failed, which
+                          // a later failure to reopen must not hide
     std::string Name;     // the file a failure message names
 };
 
