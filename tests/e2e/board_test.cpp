@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
@@ -25,12 +26,6 @@
 extern char** environ;
 
 namespace {
-
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
 
 // Callers whose every byte is set, so a save that put back a stale byte
 // anywhere would show.
@@ -105,16 +100,6 @@ bool WaitForScreen(PtySession* s, const std::string& text, int maxMillis) {
 // whose bytes behind the zero stay.
 void Typed(char* field, const char* text) { std::memcpy(field, text, std::strlen(text) + 1); }
 #define TYPED(record, field, text) Typed((record).field, (text))
-
-std::string StatusRow(const std::string& text) {
-    std::string row = "+" + std::string(78, '-') + "+";
-    row.replace(10, text.size() + 2, " " + text + " ");
-    return row;
-}
-
-std::string Cells(const PtySession& s, int row, int col, size_t n) {
-    return ScreenRow(s.screen, row).substr(col, n);
-}
 
 bool Saw(const PtySession& s, const std::string& message) {
     return s.output.find(" " + message + " ") != std::string::npos;

@@ -14,31 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
 #include "tools/callerfile.h"
 
 namespace {
 
-const char* const Strace = "/usr/bin/strace";
 const int Killed = 128 + 9;
-
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
-
-std::string Join(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += std::string((const char*)&r, sizeof r);
-    return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // Marked callers below Extra go; a marked Extra stays, and so does a Sysop
 // with a flag bit other than the delete mark.
@@ -52,20 +35,10 @@ std::vector<UserRecord> Callers() {
             MakeCaller("Flo Ford", "Waco Tx", old, Sysop, 0, 0x0100)};
 }
 
-std::string Purged(const std::vector<UserRecord>& records, bool removed) {
-    std::vector<UserRecord> out;
-    for (UserRecord r : records) {
-        bool goes = (Word(r.Flags) & DeletedFlag) && SignedWord(r.Privilege) < Extra;
-        SetWord(r.Flags, 0);
-        if (goes == removed) out.push_back(r);
-    }
-    return Join(out);
-}
-
 class CrashSafePurge : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access(Strace, X_OK) != 0) GTEST_SKIP() << "needs " << Strace << " for the crash points";
+        if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " for the crash points";
         ASSERT_FALSE(scratch.dir.empty());
         oldFile = Join(Callers());
         purgedFile = Purged(Callers(), false);

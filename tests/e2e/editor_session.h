@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/harness/pty_runner.h"
+#include "tests/harness/vterm_screen.h"
 
 // Starts sysop in dir and waits for its first screen.
 inline bool StartOn(PtySession* s, const std::string& dir,
@@ -42,6 +43,23 @@ inline void ExpectCookedModes(const PtySession& s) {
     EXPECT_NE(modes.c_lflag & ISIG, 0u);
     EXPECT_NE(modes.c_iflag & ICRNL, 0u);
     EXPECT_NE(modes.c_oflag & OPOST, 0u);
+}
+
+// The status line as it must read with text as the only message: the top
+// border of the command box with " text " from column 10.
+inline std::string StatusRow(const std::string& text) {
+    std::string row = "+" + std::string(78, '-') + "+";
+    row.replace(10, text.size() + 2, " " + text + " ");
+    return row;
+}
+
+// n cells of the screen from row, col.
+inline std::string Cells(const PtySession& s, int row, int col, size_t n) {
+    return ScreenRow(s.screen, row).substr(col, n);
+}
+
+inline std::string Padded(const std::string& text, size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
 }
 
 #endif

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
@@ -35,20 +36,6 @@ const std::vector<std::string> Utf8Locale = {"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8
 bool StartWith(PtySession* s, const std::string& dir, const std::vector<std::string>& env) {
     if (!PtyStart(s, SYSOP_BINARY, {}, dir, env)) return false;
     return PtySettle(s, 150);
-}
-
-std::string StatusRow(const std::string& text) {
-    std::string row = "+" + std::string(78, '-') + "+";
-    row.replace(10, text.size() + 2, " " + text + " ");
-    return row;
-}
-
-std::string Cells(const PtySession& s, int row, int col, size_t n) {
-    return ScreenRow(s.screen, row).substr(col, n);
-}
-
-std::string Padded(const std::string& text, size_t width) {
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
 }
 
 std::string Bytes(const UserRecord& r) { return std::string((const char*)&r, sizeof r); }

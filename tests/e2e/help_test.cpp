@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
+#include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
@@ -16,12 +18,6 @@
 namespace {
 
 const char* const InstalledHelp = "/usr/local/share/sysop/sysop.hlp";
-
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
 
 bool WriteText(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -32,7 +28,6 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 std::string Border() { return "+" + std::string(78, '-') + "+"; }
 std::string Blank() { return std::string(80, ' '); }
-std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 // A row of the help box: its sides, and the text from column 8.
 std::string HelpRow(const std::string& text) {
@@ -84,7 +79,7 @@ class HelpViewer : public ::testing::Test {
     std::string Row(int row) const { return ScreenRow(s.screen, row); }
 
     void ExpectWaitingForKey() {
-        EXPECT_EQ(Row(0), Padded("Hit any key to continue: ")) << ScreenText(s.screen);
+        EXPECT_EQ(Row(0), Padded("Hit any key to continue: ", 80)) << ScreenText(s.screen);
         EXPECT_EQ(ScreenCursor(s.screen).row, 0);
         EXPECT_EQ(ScreenCursor(s.screen).col, 25);
     }
@@ -112,7 +107,7 @@ class HelpViewer : public ::testing::Test {
     // back; the redraw leaves no message on the status line and no trace of
     // the topic, whose first line was gone.
     void ExpectFormBack(const std::string& gone) {
-        EXPECT_EQ(Row(0), Padded("Command: ")) << ScreenText(s.screen);
+        EXPECT_EQ(Row(0), Padded("Command: ", 80)) << ScreenText(s.screen);
         EXPECT_EQ(Row(1), Border());
         EXPECT_EQ(Row(9), Border());
         EXPECT_EQ(Row(10).substr(8, 8), "RECORD #");
@@ -175,7 +170,7 @@ TEST_F(HelpViewer, KeyWithoutTopicSaysSoAndWaits) {
 TEST_F(HelpViewer, EscAtThePromptGoesBackWithoutRedrawing) {
     Start(true);
     Keys("?\x1b");
-    EXPECT_EQ(Row(0), Padded("Command: ")) << ScreenText(s.screen);
+    EXPECT_EQ(Row(0), Padded("Command: ", 80)) << ScreenText(s.screen);
     // No redraw, so the start-up banner is still on the status line.
     ExpectStatus("Zarn's Sysop Utility 10 July 84");
     Quit();

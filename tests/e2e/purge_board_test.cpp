@@ -16,36 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
 #include "tools/callerfile.h"
 
 namespace {
-
-const char* const Strace = "/usr/bin/strace";
-
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
-
-std::string Join(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += std::string((const char*)&r, sizeof r);
-    return bytes;
-}
-
-std::string Purged(const std::vector<UserRecord>& records, bool removed) {
-    std::vector<UserRecord> out;
-    for (UserRecord r : records) {
-        bool goes = (Word(r.Flags) & DeletedFlag) && SignedWord(r.Privilege) < Extra;
-        SetWord(r.Flags, 0);
-        if (goes == removed) out.push_back(r);
-    }
-    return Join(out);
-}
 
 std::vector<UserRecord> Callers(const char* town) {
     return {MakeCaller("Ann Stays", town, "01 Jun 98  12:00:00"),
@@ -102,7 +79,7 @@ bool StartTraced(PtySession* s, const std::string& dir, std::vector<std::string>
 class PurgeWithBoard : public ::testing::Test {
    protected:
     void SetUp() override {
-        if (access(Strace, X_OK) != 0) GTEST_SKIP() << "needs " << Strace << " to hold the purge";
+        if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " to hold the purge";
         ASSERT_FALSE(scratch.dir.empty());
         ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), Callers("Reno Nv")));
         WriteBytes("user.bak", "the previous backup");

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
+#include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
 #include "tools/callerfile.h"
 
 namespace {
-
-const char* const Strace = "/usr/bin/strace";
 
 // What a file must hold after the purge, or that it must not exist.
 enum Content { OldFile, PurgedFile, RemovedRecords, EarlierBackup, EarlierOld, Absent };
@@ -51,12 +51,6 @@ std::vector<UserRecord> Callers() {
             MakeCaller("Flo Ford", "Waco Tx", old, Sysop, 0, 0x0100)};
 }
 
-std::string Join(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += std::string((const char*)&r, sizeof r);
-    return bytes;
-}
-
 // The records that stay (removed false) or go, flags cleared, worked out
 // here rather than by the editor's own rule.
 std::string Purged(bool removed) {
@@ -67,18 +61,6 @@ std::string Purged(bool removed) {
         if (goes == removed) out.push_back(r);
     }
     return Join(out);
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// Row 1 as the status line draws it: the message set into the top border.
-std::string StatusRow(const std::string& message) {
-    std::string row = "+--------- " + message + " ";
-    row += std::string(kScreenCols - 1 - row.size(), '-');
-    return row + "+";
 }
 
 // The purge of Callers() removes two records.
@@ -130,9 +112,7 @@ const FaultCase Cases[] = {
 class PurgeFault : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {
-        if (access(Strace, X_OK) != 0) GTEST_SKIP() << "needs " << Strace << " to make the faults";
-        if (std::system("/usr/bin/strace -o /dev/null /bin/true >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "strace cannot trace here (ptrace refused)";
+        if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " and ptrace to make the faults";
         ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { RemoveTree(dir); }

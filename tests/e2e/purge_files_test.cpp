@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
@@ -24,47 +25,14 @@
 
 namespace {
 
-const char* const Strace = "/usr/bin/strace";
 const char* const Setpriv = "/usr/bin/setpriv";
 const char* const Temps[] = {"user$$$$.$$$", "user$old.$$$", "user$bak.$$$"};
-
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string Join(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += std::string((const char*)&r, sizeof r);
-    return bytes;
-}
 
 // Three callers, the second marked and going.
 std::vector<UserRecord> Callers() {
     return {MakeCaller("Ann Stays", "Reno Nv", "01 Jun 98  12:00:00"),
             MakeCaller("Ben Goes", "Troy Ny", "02 Jul 99  13:00:00", Normal, 0, DeletedFlag),
             MakeCaller("Cy Stays", "Erie Pa", "03 Aug 97  14:00:00")};
-}
-
-std::string Purged(const std::vector<UserRecord>& records, bool removed) {
-    std::vector<UserRecord> out;
-    for (UserRecord r : records) {
-        bool goes = (Word(r.Flags) & DeletedFlag) && SignedWord(r.Privilege) < Extra;
-        SetWord(r.Flags, 0);
-        if (goes == removed) out.push_back(r);
-    }
-    return Join(out);
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
 }
 
 bool IsRegular(const std::string& path) {
@@ -141,7 +109,7 @@ class PurgeFiles : public ::testing::Test {
 
 TEST_F(PurgeFiles, RootKeepsTheOwnerAndModeOfAnotherAccountsFile) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to own a file for another account";
-    if (access(Strace, X_OK) != 0) GTEST_SKIP() << "needs " << Strace;
+    if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace;
     // The backup a second link, and (links refused) a copy that must be
     // given the owner and mode itself.
     struct Case {
@@ -241,7 +209,7 @@ TEST_F(PurgeFiles, LinksAtHelperNamesAreReplacedNeverWrittenThrough) {
 }
 
 TEST_F(PurgeFiles, FailuresLeaveThePreviousBackupAndOldRecords) {
-    if (access(Strace, X_OK) != 0) GTEST_SKIP() << "needs " << Strace;
+    if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace;
     struct Case {
         const char* label;
         std::vector<std::string> inject;  // strace's filter and fault

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
@@ -15,10 +16,8 @@
 
 namespace {
 
-const char* const Strace = "/usr/bin/strace";
-
 TEST(FailedReopen, EndsTheEditorWithTheTerminalBack) {
-    if (access(Strace, X_OK) != 0) GTEST_SKIP() << "needs " << Strace << " to make the open fail";
+    if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " to make the open fail";
     std::string dir = MakeScratchDir();
     ASSERT_FALSE(dir.empty());
     std::vector<UserRecord> callers = {

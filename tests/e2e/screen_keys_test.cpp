@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
@@ -22,12 +23,6 @@
 #include "tools/callerfile.h"
 
 namespace {
-
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
 
 std::vector<UserRecord> ThreeCallers() {
     return {MakeCaller("Ann Able", "Reno Nv", "01 Jun 98  12:00:00"),
@@ -46,8 +41,6 @@ unsigned RecordShown(TermScreen* screen) {
 }
 
 std::string Name(const UserRecord& r) { return std::string(r.Name, strnlen(r.Name, sizeof r.Name)); }
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 TEST(NavigationKeys, EachFormMovesAsItsCommandDoes) {
     struct Case {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
@@ -21,13 +22,6 @@
 namespace {
 
 const char* const StartBanner = "Zarn's Sysop Utility 10 July 84";
-
-// A scratch directory that is removed when the test ends.
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
 
 // A caller whose bytes no command touches are all set, so a save that
 // rewrote anything but the fields it should would show.
@@ -71,22 +65,6 @@ std::string FieldText(const char* field, size_t size) {
     return std::string(field, strnlen(field, size));
 }
 #define FIELD_TEXT(record, field) FieldText((record).field, sizeof((record).field))
-
-// The status line as it must read with text as the only message: the top
-// border of the command box with " text " from column 10.
-std::string StatusRow(const std::string& text) {
-    std::string row = "+" + std::string(78, '-') + "+";
-    row.replace(10, text.size() + 2, " " + text + " ");
-    return row;
-}
-
-std::string Cells(const PtySession& s, int row, int col, size_t n) {
-    return ScreenRow(s.screen, row).substr(col, n);
-}
-
-std::string Padded(const std::string& text, size_t width) {
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
 
 // Seconds since the epoch of a stamp "DD Mon YY  HH:MM:SS" in local time;
 // -1 when it does not have that shape.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
@@ -24,12 +25,6 @@
 #include "tools/callerfile.h"
 
 namespace {
-
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
 
 std::vector<UserRecord> TwoCallers() {
     return {MakeCaller("Ann Old", "Reno, NV", "01 Jun 98  12:00:00"),

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_files.h"
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
@@ -22,15 +23,8 @@
 
 namespace {
 
-const char* const Strace = "/usr/bin/strace";
 const unsigned Records = 65535;
 const unsigned EscAfter = 12000;  // the walk's progress when Esc is pressed
-
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
 
 // Sysops with no mark: mark old marks none of them and so writes nothing,
 // no name matches the search, and no record is marked.
@@ -42,12 +36,6 @@ bool WriteLongFile(const std::string& path) {
         callers.push_back(MakeCaller(name.c_str(), "Waco Tx", "01 Jan 20  10:00:00", Sysop));
     }
     return WriteCallerFile(path, callers);
-}
-
-bool PtraceAllowed() {
-    if (access(Strace, X_OK) != 0) return false;
-    std::string command = std::string(Strace) + " -o /dev/null /bin/true >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
 }
 
 // The text between the status line's leading blank and its dashes.
@@ -84,7 +72,7 @@ struct WalkCase {
 };
 
 TEST(WalkEscape, StopsSoonAfterTheKeyAndEndsAsEscEnds) {
-    if (!PtraceAllowed()) GTEST_SKIP() << "needs " << Strace << " and ptrace to slow the reads";
+    if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " and ptrace to slow the reads";
     Scratch scratch;
     ASSERT_FALSE(scratch.dir.empty());
     ASSERT_TRUE(WriteLongFile(scratch.Path("user.bbs")));
