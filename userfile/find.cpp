@@ -28,7 +28,7 @@ WalkResult FindByName(int file, uint16_t start, const char* text, const WalkHook
     BeginWalk(&walk, file, start);
     while (WalkStep(&walk)) {
         if (WalkShouldStop(hooks, walk.Number)) return WalkEndedAs(walk, WalkStopped);
-        if (NameMatches(text, walk.Record.Name, sizeof walk.Record.Name))
+        if (NameMatches(text, walk.Current->Name, sizeof walk.Current->Name))
             return WalkEndedAs(walk, WalkFound);
     }
     return WalkEndedAs(walk, WalkEnded);

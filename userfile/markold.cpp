@@ -95,7 +95,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
             outcome = WalkStopped;
             break;
         }
-        const UserRecord& record = walk.Record;
+        const UserRecord& record = *walk.Current;
         bool marked;
         uint16_t flags = Word(record.Flags);
         uint16_t newFlags = NewFlags(record, days, &marked);

@@ -5,9 +5,16 @@
 
 namespace {
 
-// Like ReadRecordFrom, from the read-ahead block.
+// Like ReadRecordFrom, from the read-ahead block: the walk's record is the
+// block's own copy, not copied out, until the block is read again.
 bool ReadAhead(Walk* walk, uint16_t n) {
     if (walk->AheadFirst == 0 || n < walk->AheadFirst || n >= walk->AheadFirst + walk->AheadCount) {
+        // The record read last must outlive the block, which a failed or
+        // short read would overwrite too.
+        if (walk->Current != &walk->Record) {
+            walk->Record = *walk->Current;
+            walk->Current = &walk->Record;
+        }
         walk->AheadFirst = n;
         walk->AheadCount = ReadRecordBlock(walk->File, walk->Ahead, WalkAheadRecords, n);
         if (walk->AheadCount == 0) {
@@ -15,7 +22,7 @@ bool ReadAhead(Walk* walk, uint16_t n) {
             return false;
         }
     }
-    walk->Record = walk->Ahead[n - walk->AheadFirst];
+    walk->Current = &walk->Ahead[n - walk->AheadFirst];
     return true;
 }
 
@@ -26,6 +33,7 @@ void BeginWalk(Walk* walk, int file, uint16_t start) {
     walk->Start = start;
     walk->Number = start;
     walk->HasRecord = false;
+    walk->Current = &walk->Record;
     walk->Wraps = 0;
     walk->AheadFirst = 0;
     walk->AheadCount = 0;
@@ -37,7 +45,12 @@ bool WalkStep(Walk* walk) {
         bool read = false;
         if (n < MaxRecordNumber) {
             ++n;
-            read = n == walk->Start ? ReadRecordFrom(walk->File, n, &walk->Record) : ReadAhead(walk, n);
+            if (n != walk->Start) {
+                read = ReadAhead(walk, n);
+            } else if (ReadRecordFrom(walk->File, n, &walk->Record)) {
+                walk->Current = &walk->Record;
+                read = true;
+            }
         }
         if (!read) {
             // Started past the last record, or the file holds none: one
@@ -57,7 +70,7 @@ WalkResult WalkEndedAs(const Walk& walk, WalkOutcome outcome) {
     result.Outcome = outcome;
     result.Number = walk.Number;
     result.HasRecord = walk.HasRecord;
-    if (walk.HasRecord) result.Record = walk.Record;
+    if (walk.HasRecord) result.Record = *walk.Current;
     result.Marked = 0;
     result.NotSaved = 0;
     return result;
@@ -71,7 +84,7 @@ WalkResult FindNextMarked(int file, uint16_t start, const WalkHooks& hooks) {
     Walk walk;
     BeginWalk(&walk, file, start);
     while (WalkStep(&walk)) {
-        if (Word(walk.Record.Flags) & DeletedFlag) return WalkEndedAs(walk, WalkFound);
+        if (Word(walk.Current->Flags) & DeletedFlag) return WalkEndedAs(walk, WalkFound);
         if (WalkShouldStop(hooks, walk.Number)) return WalkEndedAs(walk, WalkStopped);
     }
     return WalkEndedAs(walk, WalkEnded);

@@ -15,8 +15,9 @@ struct Walk {
     int File;
     uint16_t Start;     // the record the walk began on
     uint16_t Number;    // the record in Record; Start until one is read
-    bool HasRecord;     // Record holds a record this walk read
-    UserRecord Record;  // the record read last
+    bool HasRecord;     // Current is a record this walk read
+    const UserRecord* Current;  // the record read last: in Ahead or in Record
+    UserRecord Record;  // where Current is kept when it is not in Ahead
     int Wraps;          // times the walk went past the end
     UserRecord Ahead[WalkAheadRecords];  // read-ahead: one system call per block
     unsigned AheadFirst;                 // record number of Ahead[0]; 0 when empty
@@ -50,7 +51,7 @@ struct WalkResult {
 
 void BeginWalk(Walk* walk, int file, uint16_t start);
 
-// Reads the next record into walk->Record and names it in walk->Number.
+// Reads the next record into walk->Current and names it in walk->Number.
 // False when the walk is over: back at its start (which is then read again
 // from the file), or past the end a second time without meeting it, when
 // Number names the last record read (the start when none could be read).

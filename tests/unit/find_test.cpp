@@ -184,6 +184,27 @@ TEST_F(FindByNameTest, FromAnUnwrittenNewRecordEndsAfterOnePass) {
     EXPECT_EQ(LastStatus(), "Found It");
 }
 
+// A walk reads records in blocks; the record it ends on must be whole even
+// when its block was read over by the short read at the end of the file.
+TEST_F(FindByNameTest, RecordEndedOnSurvivesTheShortReadAtTheEnd) {
+    std::vector<UserRecord> many;
+    for (unsigned n = 1; n <= WalkAheadRecords + 1; ++n)
+        many.push_back(MakeCaller(("Caller " + std::to_string(n)).c_str(), "Troy, NY",
+                                  "01 Dec 26  10:00:00"));
+    // The last whole record starts a block of its own, and stray bytes
+    // follow it.
+    ASSERT_TRUE(WriteBoard(&Disk, many, std::string(100, 'X')));
+    int file = FileOpen(Disk.Path.c_str(), OpenRead);
+    ASSERT_GE(file, 0);
+    WalkHooks none = {nullptr, nullptr, nullptr};
+    WalkResult result = FindByName(file, uint16_t(many.size() + 2), "nobody", none);
+    FileClose(file);
+    EXPECT_EQ(result.Outcome, WalkEnded);
+    EXPECT_EQ(result.Number, many.size());
+    ASSERT_TRUE(result.HasRecord);
+    EXPECT_TRUE(SameBytes(result.Record, many.back()));
+}
+
 TEST_F(FindByNameTest, EmptyFileReadsNothing) {
     Callers.clear();
     OpenOn(1);
