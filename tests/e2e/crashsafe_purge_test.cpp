@@ -23,26 +23,14 @@ namespace {
 
 const int Killed = 128 + 9;
 
-// Marked callers below Extra go; a marked Extra stays, and so does a Sysop
-// with a flag bit other than the delete mark.
-std::vector<UserRecord> Callers() {
-    const char* old = "01 Jan 20  10:00:00";
-    return {MakeCaller("Ann Able", "Waco Tx", old),
-            MakeCaller("Bob Brown", "Waco Tx", old, Normal, 0, DeletedFlag),
-            MakeCaller("Cy Cook", "Waco Tx", old, Extra, 0, DeletedFlag),
-            MakeCaller("Dee Dell", "Waco Tx", old),
-            MakeCaller("Ed Evans", "Waco Tx", old, Twit, 0, DeletedFlag),
-            MakeCaller("Flo Ford", "Waco Tx", old, Sysop, 0, 0x0100)};
-}
-
 class CrashSafePurge : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " for the crash points";
         ASSERT_FALSE(scratch.dir.empty());
-        oldFile = Join(Callers());
-        purgedFile = Purged(Callers(), false);
-        removedFile = Purged(Callers(), true);
+        oldFile = Join(PurgeBoard());
+        purgedFile = Purged(PurgeBoard(), false);
+        removedFile = Purged(PurgeBoard(), true);
     }
 
     // The board as the purge finds it, with what an earlier purge left.

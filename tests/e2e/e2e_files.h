@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/harness/scratch_dir.h"
+#include "tools/callerfile.h"
 #include "userfile/record.h"
 
 // A fresh folder, removed with all it holds when the test ends.
@@ -37,6 +38,19 @@ inline std::string Purged(const std::vector<UserRecord>& records, bool removed) 
         if (goes == removed) out.push_back(r);
     }
     return Join(out);
+}
+
+// A board for the purge tests: two callers go (a marked Normal and a
+// marked Twit); a marked Extra stays, and so does a Sysop with a flag bit
+// other than the delete mark.
+inline std::vector<UserRecord> PurgeBoard() {
+    const char* old = "01 Jan 20  10:00:00";
+    return {MakeCaller("Ann Able", "Waco Tx", old),
+            MakeCaller("Bob Brown", "Waco Tx", old, Normal, 0, DeletedFlag),
+            MakeCaller("Cy Cook", "Waco Tx", old, Extra, 0, DeletedFlag),
+            MakeCaller("Dee Dell", "Waco Tx", old),
+            MakeCaller("Ed Evans", "Waco Tx", old, Twit, 0, DeletedFlag),
+            MakeCaller("Flo Ford", "Waco Tx", old, Sysop, 0, 0x0100)};
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {

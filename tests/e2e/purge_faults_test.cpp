@@ -39,31 +39,7 @@ struct FaultCase {
 // A failing row is named by its case, not dumped as bytes.
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-// Two callers go (a marked Normal and a marked Twit); a marked Extra stays,
-// and so does a Sysop with a flag bit other than the delete mark.
-std::vector<UserRecord> Callers() {
-    const char* old = "01 Jan 20  10:00:00";
-    return {MakeCaller("Ann Able", "Waco Tx", old),
-            MakeCaller("Bob Brown", "Waco Tx", old, Normal, 0, DeletedFlag),
-            MakeCaller("Cy Cook", "Waco Tx", old, Extra, 0, DeletedFlag),
-            MakeCaller("Dee Dell", "Waco Tx", old),
-            MakeCaller("Ed Evans", "Waco Tx", old, Twit, 0, DeletedFlag),
-            MakeCaller("Flo Ford", "Waco Tx", old, Sysop, 0, 0x0100)};
-}
-
-// The records that stay (removed false) or go, flags cleared, worked out
-// here rather than by the editor's own rule.
-std::string Purged(bool removed) {
-    std::vector<UserRecord> out;
-    for (UserRecord r : Callers()) {
-        bool goes = (Word(r.Flags) & DeletedFlag) && SignedWord(r.Privilege) < Extra;
-        SetWord(r.Flags, 0);
-        if (goes == removed) out.push_back(r);
-    }
-    return Join(out);
-}
-
-// The purge of Callers() removes two records.
+// The purge of the board removes two records.
 const char* const Done = "Purged 2 recds";
 
 const char* const BackupTemp = "user$bak.$$$";
@@ -121,9 +97,9 @@ protected:
 
     std::string Expected(Content c) const {
         switch (c) {
-            case OldFile: return Join(Callers());
-            case PurgedFile: return Purged(false);
-            case RemovedRecords: return Purged(true);
+            case OldFile: return Join(PurgeBoard());
+            case PurgedFile: return Purged(PurgeBoard(), false);
+            case RemovedRecords: return Purged(PurgeBoard(), true);
             case EarlierBackup: return "an older backup";
             case EarlierOld: return "older removed callers";
             case Absent: break;
@@ -151,7 +127,7 @@ protected:
 TEST_P(PurgeFault, SaysWhatHappenedAndKeepsTheFilesWhole) {
     const FaultCase& c = GetParam();
     // The board as a purge finds it, with what an earlier purge left.
-    ASSERT_TRUE(WriteCallerFile(Path("user.bbs"), Callers()));
+    ASSERT_TRUE(WriteCallerFile(Path("user.bbs"), PurgeBoard()));
     WriteBytes(Path("user.bak"), Expected(EarlierBackup));
     WriteBytes(Path("user.old"), Expected(EarlierOld));
     WriteBytes(Path(NewTemp), "a temp file left by a purge stopped before its swap");
