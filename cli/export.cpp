@@ -6,7 +6,7 @@
 #include "cli/fields.h"
 #include "cli/output.h"
 #include "cli/users.h"
-#include "userfile/privilege.h"
+#include "userfile/fields.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-enum FieldKind {
+enum ExportKind {
     TextKind,       // characters up to the zero, and a "Tail" column of the bytes behind it in hex
     HexKind,        // every byte in hex
     WordKind,       // unsigned 16 bits
@@ -18,7 +18,7 @@ struct ExportField {
     const char* Name;
     size_t Offset;
     size_t Size;
-    FieldKind Kind;
+    ExportKind Kind;
     bool Secret;  // left out unless passwords are asked for
 };
 

@@ -13,7 +13,7 @@
 #include "cli/users.h"
 #include "screen/cp437.h"
 #include "system/files.h"
-#include "userfile/privilege.h"
+#include "userfile/fields.h"
 #include "userfile/problems.h"
 
 namespace {

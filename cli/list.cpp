@@ -6,7 +6,7 @@
 #include "cli/output.h"
 #include "cli/users.h"
 #include "userfile/find.h"
-#include "userfile/privilege.h"
+#include "userfile/fields.h"
 #include "userfile/stamp.h"
 
 namespace {

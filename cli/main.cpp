@@ -12,7 +12,7 @@
 #include "cli/output.h"
 #include "cli/users.h"
 #include "system/locale.h"
-#include "userfile/privilege.h"
+#include "userfile/fields.h"
 #include "userfile/stamp.h"
 
 #ifndef SYSOP_VERSION

@@ -7,19 +7,18 @@
 #include "screen/charset.h"
 #include "screen/recordbox.h"
 #include "screen/terminal.h"
+#include "userfile/fields.h"
 
 namespace {
 
-const char* PrivilegeText(int16_t level) {
-    switch (level) {
-    case Twit: return "Twit    ";
-    case Disgrace: return "Disgrace";
-    case Normal: return "Normal  ";
-    case Priveleged: return "Privel  ";
-    case Extra: return "Extra   ";
-    case Sysop: return "Sysop   ";
-    default: return "????????";
-    }
+// The level's short name in the record box's eight columns.
+void PutPrivilege(int16_t level) {
+    for (size_t i = 0; i < PrivilegeLevelCount; ++i)
+        if (PrivilegeLevels[i].Level == level) {
+            PrintFormatted("%-8s", PrivilegeLevels[i].ShortName);
+            return;
+        }
+    PutString("????????");
 }
 
 uint16_t WordAt(const UserRecord& record, const BoxField& field) {
@@ -47,7 +46,7 @@ void ShowField(const BoxField& field, const UserRecord& record, uint16_t number)
         PrintFormatted("%-*s", field.Width, money);
         break;
     }
-    case BoxPrivilege: PutString(PrivilegeText(int16_t(WordAt(record, field)))); break;
+    case BoxPrivilege: PutPrivilege(int16_t(WordAt(record, field))); break;
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "userfile/privilege.h"
+#include "userfile/fields.h"
 #include "userfile/stamp.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "tools/callerfile.h"
 #include "userfile/markold.h"
-#include "userfile/privilege.h"
+#include "userfile/fields.h"
 #include "userfile/problems.h"
 #include "userfile/stamp.h"
 
