@@ -229,7 +229,7 @@ TEST_F(PurgeFiles, FailuresLeaveThePreviousBackupAndOldRecords) {
          false,
          nullptr},
         {"new user file cannot be written",
-         {"-P", "user$$$$.$$$", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
+         {"-P", "user$$$$.$$$", "-e", "trace=pwrite64", "-e", "inject=pwrite64:error=ENOSPC"},
          "Disk Full",
          false,
          nullptr},
