@@ -131,20 +131,26 @@ int CreateBeside(int file, const std::string& name, PurgeOutcome failed, PurgeOu
 }
 
 // Copies the open user file into a new file at dest, for file systems that
-// refuse hard links. PurgeDone when every byte reached the disk.
+// refuse hard links: its records through the record layer's write, then
+// the bytes after them. PurgeDone when every byte reached the disk.
 PurgeOutcome CopyUserFile(int file, const std::string& dest) {
     PurgeOutcome outcome = PurgeDone;
     int out = CreateBeside(file, dest, PurgeCantMakeBackup, &outcome);
     if (out < 0) return outcome;
-    static char block[1 << 16];
-    bool ok = true;
-    for (int64_t offset = 0;; offset += sizeof block) {
-        unsigned n = FileReadAt(file, block, sizeof block, offset);
-        if (n == 0) break;
-        if (FileWrite(out, block, n) != n) {
-            ok = false;
-            break;
-        }
+    int64_t length = FileLength(file);
+    uint32_t records = length < 0 ? 0 : uint32_t(length / RecordSize);
+    bool ok = length >= 0;
+    for (uint32_t number = 0; ok && number < records;) {
+        unsigned want = records - number < BlockRecords ? records - number : BlockRecords;
+        ok = FileReadAt(file, InputBlock, want * RecordSize, int64_t(number) * RecordSize) == want * RecordSize &&
+             WriteNewRecords(out, number + 1, InputBlock, want);
+        number += want;
+    }
+    if (ok) {
+        char trailing[RecordSize];
+        unsigned stray = unsigned(length % RecordSize);
+        ok = FileReadAt(file, trailing, stray, int64_t(records) * RecordSize) == stray &&
+             WriteTrailingBytes(out, records, std::string(trailing, stray));
     }
     ok = ok && FileLength(out) == FileLength(file) && FileSync(out) == 0;
     FileClose(out);
