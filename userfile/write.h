@@ -34,7 +34,9 @@ struct SlotChange {
 };
 
 // Both may be null. The changes, and the records they point to, are valid
-// only during the call.
+// only during the call. A write refused before its bytes were settled (a
+// slot gone, held locked, holding another caller; a full file) calls
+// neither.
 struct WriteHooks {
     // Called once per write, under its lock, with the final bytes, before
     // any byte of them goes to the file.
