@@ -11,7 +11,7 @@
 #include "cli/fields.h"
 #include "cli/output.h"
 #include "cli/users.h"
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 #include "system/files.h"
 #include "userfile/fields.h"
 #include "userfile/problems.h"
