@@ -28,6 +28,7 @@ const char* PurgeFailure(PurgeOutcome outcome) {
     case PurgeCantCreateOld: return "cannot make the old-records file; nothing done";
     case PurgeCantKeepOwner: return "a new file cannot have the user file's owner; nothing done";
     case PurgeDiskFull: return "disk full; the user file is as it was";
+    case PurgeReadError: return "read error; nothing done";
     case PurgeCantRemoveBackup: return "cannot replace the backup; nothing done";
     case PurgeCantMakeBackup: return "cannot make the backup; nothing done";
     case PurgeFileChanged: return "the user file kept changing during the purge; nothing done";
@@ -43,8 +44,9 @@ const char* PurgeFailure(PurgeOutcome outcome) {
 int PurgeCommand(const UsersOptions& options) {
     int reading = FileOpen(options.Path.c_str(), OpenRead);
     if (reading < 0) return Refuse(options.Path, "cannot open the caller file");
-    unsigned long count = CountPurgeable(reading);
+    int count = CountPurgeable(reading);
     FileClose(reading);
+    if (count < 0) return Refuse(options.Path, "read error; nothing done");
     // A purge of nothing would still empty the old-records file, the only
     // way back for the callers the last purge removed.
     if (count == 0) {
@@ -54,7 +56,7 @@ int PurgeCommand(const UsersOptions& options) {
     if (!options.Yes) {
         if (!InputIsTerminal())
             return Refuse(options.Path, "purge asks first; with no terminal, give --yes");
-        std::fprintf(stderr, "Purge %lu marked records from %s? [y/N] ", count, options.Path.c_str());
+        std::fprintf(stderr, "Purge %d marked records from %s? [y/N] ", count, options.Path.c_str());
         std::fflush(stderr);
         std::string answer;
         if (!ReadInputLine(&answer) || (answer != "y" && answer != "Y" && answer != "yes"))
@@ -89,7 +91,9 @@ int UnpurgeCommand(const UsersOptions& options) {
         numbers.push_back(old.Number);
     }
     unsigned long oldCount = old.Number;
+    bool readFailed = old.ReadFailed;
     EndScan(&old);
+    if (readFailed) return Refuse(from, "read error; nothing added");
     for (unsigned n : options.Records)
         if (n == 0 || n > oldCount)
             return Refuse(from, "has no record " + std::to_string(n) + " (it holds " + std::to_string(oldCount) + ")");

@@ -45,8 +45,11 @@ const UserRecord* NextRecord(RecordScan* scan) {
         int64_t left = (scan->Length - offset) / RecordSize;
         if (left <= 0) return nullptr;
         unsigned want = left < BlockRecords ? unsigned(left) : BlockRecords;
-        BlockCount = FileReadAt(scan->File, Block, want * RecordSize, offset) / RecordSize;
+        int bytes = FileReadAt(scan->File, Block, want * RecordSize, offset);
+        BlockCount = bytes < 0 ? 0 : unsigned(bytes) / RecordSize;
         BlockNext = 0;
+        // An error, or an end before the length the file had: either way
+        // the records after it were not read.
         if (BlockCount < want) scan->ReadFailed = true;
         if (BlockCount == 0) return nullptr;
     }
@@ -54,10 +57,13 @@ const UserRecord* NextRecord(RecordScan* scan) {
     return &Block[BlockNext++];
 }
 
-std::string TrailingBytes(const RecordScan& scan) {
-    unsigned count = unsigned(scan.Length % RecordSize);
+std::string TrailingBytes(RecordScan* scan) {
+    unsigned count = unsigned(scan->Length % RecordSize);
     std::string bytes(count, '\0');
-    if (count && FileReadAt(scan.File, &bytes[0], count, scan.Length - count) != count) bytes.clear();
+    if (count && FileReadAt(scan->File, &bytes[0], count, scan->Length - count) != int(count)) {
+        bytes.clear();
+        scan->ReadFailed = true;
+    }
     return bytes;
 }
 

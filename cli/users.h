@@ -64,15 +64,16 @@ struct RecordScan {
     int File = -1;
     int64_t Length = 0;
     unsigned long Number = 0;  // the record Next returned last
-    bool ReadFailed = false;   // the file ended before its length said
+    bool ReadFailed = false;   // a read failed, or the file ended before its length said
 };
 
 // Opens path for reading; false (with the message said) when it cannot be.
 bool BeginScan(RecordScan* scan, const std::string& path);
 // The next whole record, or nullptr at the end; scan->Number is its number.
 const UserRecord* NextRecord(RecordScan* scan);
-// The bytes after the last whole record (fewer than 180).
-std::string TrailingBytes(const RecordScan& scan);
+// The bytes after the last whole record (fewer than 180); "" with
+// ReadFailed set when they could not be read.
+std::string TrailingBytes(RecordScan* scan);
 void EndScan(RecordScan* scan);
 
 // Flushes standard output; ExitProblems with a message when it failed.

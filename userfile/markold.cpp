@@ -22,6 +22,7 @@ struct Run {
     int File;
     uint16_t Days;
     unsigned First, Count;
+    bool ReadFailed;                // reading a run again failed: the walk ends
     UserRecord Before[RunRecords];  // the records as the walk read them
     UserRecord After[RunRecords];   // the same with their new Flags
 };
@@ -45,7 +46,17 @@ void FlushRun(Run* run, unsigned* count, unsigned* failed) {
         run->Count = 0;
         return;
     }
-    unsigned got = FileReadAt(run->File, fresh, run->Count * RecordSize, offset) / RecordSize;
+    int bytes = FileReadAt(run->File, fresh, run->Count * RecordSize, offset);
+    if (bytes < 0) {
+        run->ReadFailed = true;
+        for (unsigned i = 0; i < run->Count; ++i)
+            if (IsOldCaller(run->Before[i], run->Days)) --*count;  // counted, never written
+        *failed += run->Count;
+        run->Count = 0;
+        FileUnlockRange(run->File, offset, length);
+        return;
+    }
+    unsigned got = unsigned(bytes) / RecordSize;
     if (got < run->Count) {  // the file was cut short meanwhile: those are gone
         *failed += run->Count - got;
         run->Count = got;
@@ -88,6 +99,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
     run.File = file;
     run.Days = days;
     run.Count = 0;
+    run.ReadFailed = false;
     unsigned count = 0, failed = 0;
     WalkOutcome outcome = WalkEnded;
     while (WalkStep(&walk)) {
@@ -106,6 +118,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
         if (newFlags == flags) continue;
         if (run.Count == RunRecords || (run.Count && walk.Number != run.First + run.Count))
             FlushRun(&run, &count, &failed);
+        if (run.ReadFailed) break;
         if (run.Count == 0) run.First = walk.Number;
         run.Before[run.Count] = record;
         run.After[run.Count] = record;
@@ -114,6 +127,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
     }
     FlushRun(&run, &count, &failed);
     WalkResult result = WalkEndedAs(walk, outcome);
+    if (run.ReadFailed) result.Outcome = WalkReadError;
     result.Marked = count;
     result.NotSaved = failed;
     return result;

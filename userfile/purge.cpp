@@ -76,15 +76,17 @@ uint64_t AddToSum(uint64_t sum, const void* bytes, unsigned count) {
 }
 const uint64_t EmptySum = 14695981039346656037ull;
 
-// The sum of the first records of file, read again; false when fewer came.
-bool SumRecords(int file, unsigned records, uint64_t* sum) {
+// The sum of the first records of file, read again; false when fewer came,
+// or a read failed (*failed then set).
+bool SumRecords(int file, unsigned records, uint64_t* sum, bool* failed) {
     *sum = EmptySum;
     for (unsigned number = 0; number < records;) {
         unsigned want = records - number < BlockRecords ? records - number : BlockRecords;
-        unsigned got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
-        if (got != want) return false;
-        *sum = AddToSum(*sum, InputBlock, got * RecordSize);
-        number += got;
+        int got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
+        if (got < 0) *failed = true;
+        if (got != int(want)) return false;
+        *sum = AddToSum(*sum, InputBlock, want * RecordSize);
+        number += want;
     }
     return true;
 }
@@ -128,18 +130,20 @@ PurgeOutcome CopyUserFile(int file, const std::string& dest) {
     if (out < 0) return outcome;
     static char block[1 << 16];
     bool ok = true;
+    bool readFailed = false;
     for (int64_t offset = 0;; offset += sizeof block) {
-        unsigned n = FileReadAt(file, block, sizeof block, offset);
-        if (n == 0) break;
-        if (FileWrite(out, block, n) != n) {
+        int n = FileReadAt(file, block, sizeof block, offset);
+        if (n < 0) readFailed = true;
+        if (n <= 0) break;
+        if (FileWrite(out, block, unsigned(n)) != unsigned(n)) {
             ok = false;
             break;
         }
     }
-    ok = ok && FileLength(out) == FileLength(file) && FileSync(out) == 0;
+    ok = ok && !readFailed && FileLength(out) == FileLength(file) && FileSync(out) == 0;
     FileClose(out);
     if (!ok) FileDelete(dest.c_str());
-    return ok ? PurgeDone : PurgeCantMakeBackup;
+    return ok ? PurgeDone : readFailed ? PurgeReadError : PurgeCantMakeBackup;
 }
 
 // Takes the lock on the whole user file and makes sure it is the file
@@ -216,14 +220,15 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
 
     uint64_t sum = EmptySum;
     *count = 0;
-    bool full = false;
+    bool full = false, readFailed = false;
     unsigned number = 0;  // the last record taken from the user file
     while (!full && number < records) {
         unsigned want = records - number < BlockRecords ? records - number : BlockRecords;
-        unsigned got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
-        if (got == 0) break;  // cut short meanwhile: the check below tells
-        sum = AddToSum(sum, InputBlock, got * RecordSize);
-        for (unsigned i = 0; i < got; ++i) {
+        int got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
+        if (got < 0) readFailed = true;
+        if (got <= 0) break;  // cut short meanwhile: the check below tells
+        sum = AddToSum(sum, InputBlock, unsigned(got) * RecordSize);
+        for (int i = 0; i < got; ++i) {
             UserRecord& record = InputBlock[i];
             ++number;
             bool goes = PurgeRemoves(record);
@@ -241,6 +246,7 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
         *stoppedAt = uint16_t(number);
         outcome = PurgeDiskFull;
     }
+    if (readFailed) outcome = PurgeReadError;
 
     // The backup is the user file itself under a second name where the
     // file system allows, a copy elsewhere.
@@ -259,7 +265,7 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
     if (outcome == PurgeDone) {
         uint64_t again;
         bool same = FileLength(file) == length && number == records &&
-                    SumRecords(file, records, &again) && again == sum &&
+                    SumRecords(file, records, &again, &readFailed) && again == sum &&
                     HandleIsNamed(file, openedPath.c_str()) &&
                     HandleIsNamed(file, userPath.c_str());
         // Another file's purge sharing these helper names must not have
@@ -267,7 +273,7 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
         if (same)
             same = HandleIsNamed(temp, names.Temp.c_str()) &&
                    HandleIsNamed(old, names.OldTemp.c_str());
-        if (!same) outcome = PurgeFileChanged;
+        if (!same) outcome = readFailed ? PurgeReadError : PurgeFileChanged;
     }
     if (outcome != PurgeDone) {
         FileClose(temp);
@@ -362,6 +368,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         if (built != PurgeDone) {
             const std::string* name = built == PurgeCantCreateTemp  ? &names.Temp
                                       : built == PurgeCantCreateOld ? &names.Old
+                                      : built == PurgeReadError     ? &userPath
                                                                     : &names.Backup;
             PurgeResult result = Outcome(built, file, *name);
             result.StoppedAt = stoppedAt;

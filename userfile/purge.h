@@ -31,6 +31,7 @@ enum PurgeOutcome {
     PurgeCantCreateOld,     // its file not made or its name not free: nothing swapped
     PurgeCantKeepOwner,     // a new file cannot have the user file's owner: nothing swapped
     PurgeDiskFull,          // a copy or flush fell short: nothing swapped
+    PurgeReadError,         // a read of the user file failed: nothing swapped
     PurgeCantRemoveBackup,  // the backup's name cannot be replaced: nothing swapped
     PurgeCantMakeBackup,    // nothing swapped
     PurgeFileChanged,       // the user file changed during two tries: nothing swapped

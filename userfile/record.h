@@ -89,8 +89,9 @@ extern int UserFile;             // handle of the open user file, or -1
 bool ReadRecordFrom(int file, uint16_t n, UserRecord* record);
 
 // Reads up to maxRecords whole records of file from record first on into
-// block, in one transfer, never past record 65535. Returns how many came.
-unsigned ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first);
+// block, in one transfer, never past record 65535. Returns how many came
+// (fewer only at the end of the file), or -1 when the read failed.
+int ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first);
 
 // Writes record into slot n of file. True when all 180 bytes reached the
 // file; a failed append is cut back so no part of a record is left behind.
