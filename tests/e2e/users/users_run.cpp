@@ -13,8 +13,10 @@
 
 #include "tests/harness/scratch_dir.h"
 
-UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, const std::string& locale,
-                  const std::string& input) {
+namespace {
+
+UsersRun Run(const std::vector<std::string>& wrapper, const std::vector<std::string>& args, const std::string& dir,
+             const std::string& locale, const std::string& input) {
     UsersRun run;
     std::string io = MakeScratchDir();
     if (io.empty()) return run;
@@ -31,10 +33,11 @@ UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, 
         dup2(err, 2);
         setenv("LC_ALL", locale.c_str(), 1);
         std::vector<char*> argv;
+        for (const std::string& w : wrapper) argv.push_back((char*)w.c_str());
         argv.push_back((char*)SYSOP_USERS_BINARY);
         for (const std::string& a : args) argv.push_back((char*)a.c_str());
         argv.push_back(nullptr);
-        execv(SYSOP_USERS_BINARY, argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
@@ -44,6 +47,18 @@ UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, 
     run.Err = ReadFileBytes(io + "/err");
     RemoveTree(io);
     return run;
+}
+
+}  // namespace
+
+UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, const std::string& locale,
+                  const std::string& input) {
+    return Run({}, args, dir, locale, input);
+}
+
+UsersRun RunUsersUnder(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                       const std::string& dir) {
+    return Run(wrapper, args, dir, "C.UTF-8", "");
 }
 
 UsersScratch::UsersScratch() : Dir(MakeScratchDir()) {}

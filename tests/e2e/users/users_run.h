@@ -21,6 +21,11 @@ struct UsersRun {
 UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir,
                   const std::string& locale = "C.UTF-8", const std::string& input = "");
 
+// The same under another program: wrapper (a path and its arguments, such
+// as strace and its options) runs sysop-users with args.
+UsersRun RunUsersUnder(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                       const std::string& dir);
+
 // A folder under /tmp removed with all it holds when the test ends.
 struct UsersScratch {
     std::string Dir;
