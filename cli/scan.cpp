@@ -6,6 +6,7 @@
 #include "cli/output.h"
 #include "cli/users.h"
 #include "system/files.h"
+#include "userfile/purge.h"
 
 namespace {
 
@@ -70,6 +71,29 @@ std::string TrailingBytes(RecordScan* scan) {
 void EndScan(RecordScan* scan) {
     FileClose(scan->File);
     scan->File = -1;
+}
+
+int OpenForWriting(const std::string& path, bool* finished) {
+    if (finished) *finished = false;
+    int file = FileOpen(path.c_str(), OpenReadWrite);
+    if (file < 0) {
+        Refuse(path, "cannot open the caller file for writing");
+        return -1;
+    }
+    FinishResult result = FinishEarlierPurge(file, path);
+    if (result.Outcome == FinishFailed) {
+        FileClose(file);
+        Refuse(result.Name, "an earlier purge's file cannot take this name; nothing done");
+        return -1;
+    }
+    if (result.Outcome == FinishDone) {
+        PurgeNames names = PurgeNamesFor(ResolvedPath(path.c_str()));
+        OutFlush();
+        std::fprintf(stderr, "sysop-users: %s: finished an earlier purge: the file as it was is %s, the callers it removed are in %s\n",
+                     path.c_str(), names.Backup.c_str(), names.Old.c_str());
+        if (finished) *finished = true;
+    }
+    return file;
 }
 
 int FinishOutput(int code) {

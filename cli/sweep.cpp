@@ -46,8 +46,8 @@ bool ReadsWhole(const std::string& path) {
 }
 
 int Apply(const UsersOptions& options) {
-    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
-    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
+    int file = OpenForWriting(options.Path);
+    if (file < 0) return ExitProblems;
     if (!ReadsWhole(options.Path)) {
         FileClose(file);
         return ExitProblems;

@@ -76,6 +76,13 @@ const UserRecord* NextRecord(RecordScan* scan);
 std::string TrailingBytes(RecordScan* scan);
 void EndScan(RecordScan* scan);
 
+// Opens the caller file at path for reading and writing, finishing first
+// the files of an earlier purge stopped after its swap (and saying so on
+// standard error, with *finished set when given). The handle, or -1 with
+// the message said when the file cannot be opened or those files cannot
+// take their names.
+int OpenForWriting(const std::string& path, bool* finished = nullptr);
+
 // Flushes standard output; ExitProblems with a message when it failed.
 int FinishOutput(int code);
 

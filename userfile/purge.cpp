@@ -168,6 +168,13 @@ bool IsUserFileName(const std::string& name, const std::string& userPath) {
     return ResolvedPath(name.c_str()) == userPath || SameFile(name.c_str(), userPath.c_str());
 }
 
+// A temporary that is a second name of the user file itself (a purge
+// stopped between the backup's link and its swap) is no purge's output:
+// it is removed as a name, which leaves the user file whole.
+bool IsStaleLink(const std::string& temp, const std::string& userPath) {
+    return SameFile(temp.c_str(), userPath.c_str());
+}
+
 bool EndsWith(const std::string& text, const char* ending) {
     size_t n = std::strlen(ending);
     return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
@@ -183,9 +190,9 @@ bool NamesClash(const std::string& userPath, const PurgeNames& names) {
     // link to the user file whole; userPath is resolved, so a name that
     // leads to it resolves to it.
     if (ResolvedPath(names.Backup.c_str()) == userPath) return true;
-    for (const std::string* helper : {&names.Temp, &names.OldTemp, &names.BackupTemp, &names.Old})
-        if (IsUserFileName(*helper, userPath)) return true;
-    return false;
+    // A temporary that leads to the user file is only ever removed as a
+    // name, so it is no clash (see IsStaleLink).
+    return IsUserFileName(names.Old, userPath);
 }
 
 // The new user file's temporary goes last, so that the archive's
@@ -296,18 +303,35 @@ bool PutInPlace(const std::string& temp, const std::string& final) {
     return true;
 }
 
+// True when the archive's temporaries hold what a purge stopped after its
+// swap left: the new user file's temporary is gone (it goes only at the
+// swap, and last when a purge gives up) and one of them is a plain file
+// that is not the user file itself.
+bool HasEarlierArchive(const PurgeNames& names, const std::string& userPath) {
+    if (FileExists(names.Temp.c_str())) return false;  // stopped before its swap
+    for (const std::string* temp : {&names.BackupTemp, &names.OldTemp})
+        if (IsPlainFile(temp->c_str()) && !IsStaleLink(*temp, userPath)) return true;
+    return false;
+}
+
 // A purge stopped after its swap (a crash, or a name that would not be
 // taken) left the file before it and the callers it removed under the
 // archive's temporary names and nowhere else: they take their names now,
-// before this purge removes what it finds there. False when one cannot.
-bool FinishEarlierArchive(const PurgeNames& names) {
-    if (FileExists(names.Temp.c_str())) return true;  // stopped before its swap
+// before anything removes what it finds there. False, with *unplaced the
+// name not taken, when one cannot.
+bool FinishEarlierArchive(const PurgeNames& names, const std::string& userPath,
+                          const std::string** unplaced) {
+    if (!HasEarlierArchive(names, userPath)) return true;
     const std::string* pairs[][2] = {{&names.BackupTemp, &names.Backup},
                                      {&names.OldTemp, &names.Old}};
     for (auto& pair : pairs) {
         const char* temp = pair[0]->c_str();
         // Only a file a purge made; anything else there is removed later.
-        if (IsPlainFile(temp) && !PutInPlace(*pair[0], *pair[1])) return false;
+        if (!IsPlainFile(temp) || IsStaleLink(*pair[0], userPath)) continue;
+        if (!PutInPlace(*pair[0], *pair[1])) {
+            *unplaced = pair[1];
+            return false;
+        }
     }
     return true;
 }
@@ -323,6 +347,29 @@ PurgeNames PurgeNamesFor(const std::string& userPath) {
         dot != std::string::npos && dot > nameStart ? userPath.substr(0, dot) : userPath;
     return PurgeNames{stem + "$$$$.$$$", stem + "$old.$$$", stem + "$bak.$$$", stem + ".old",
                       stem + ".bak"};
+}
+
+FinishResult FinishEarlierPurge(int file, const std::string& openedPath) {
+    FinishResult result{FinishNothing, ""};
+    const std::string userPath = ResolvedPath(openedPath.c_str());
+    PurgeNames names = PurgeNamesFor(userPath);
+    if (!HasEarlierArchive(names, userPath)) return result;
+    if (FileLockRange(file, 0, 0, LockWaitMillis) != 0) {
+        result.Outcome = FinishInUse;
+        return result;
+    }
+    // Looked at again under the lock: a purge that held it has placed its
+    // own pair by now, and one that swapped meanwhile gave the name to
+    // another file, whose opener finishes what is left.
+    const std::string* unplaced = nullptr;
+    if (HandleIsNamed(file, openedPath.c_str()) && !NamesClash(userPath, names) &&
+        HasEarlierArchive(names, userPath)) {
+        result.Outcome = FinishEarlierArchive(names, userPath, &unplaced) ? FinishDone : FinishFailed;
+        if (unplaced) result.Name = *unplaced;
+        if (result.Outcome == FinishDone) SyncDirectoryOf(userPath.c_str());
+    }
+    FileUnlockRange(file, 0, 0);
+    return result;
 }
 
 PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
@@ -345,8 +392,9 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         if (NamesClash(userPath, names)) return release(Outcome(PurgeNameClash, file));
         if (FileLength(file) / RecordSize > MaxRecordNumber)
             return release(Outcome(PurgeTooManyRecords, file));
-        if (!FinishEarlierArchive(names))
-            return release(Outcome(PurgeCantMakeBackup, file, names.Backup));
+        const std::string* unplaced = nullptr;
+        if (!FinishEarlierArchive(names, userPath, &unplaced))
+            return release(Outcome(PurgeCantMakeBackup, file, *unplaced));
         // A final name that refuses to be replaced (a directory, an
         // immutable file) would only say so after the swap, with the new
         // user file in place and the pair half made.
@@ -375,18 +423,20 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
             return release(result);
         }
 
+        // Held from before the swap until the pair has its names, so that a
+        // program opening the new user file meanwhile waits rather than
+        // take this purge's archive for an earlier one's and finish it.
+        FileLockRange(temp, 0, 0, 0);
         if (FileReplace(names.Temp.c_str(), userPath.c_str()) != 0) {
             FileClose(temp);
             FileClose(old);
             RemoveTemporaries(names);
             return release(Outcome(PurgeCantReplace, file, userPath));
         }
-        FileClose(temp);
         FileClose(old);
         // The new user file is in place: now the pair may be replaced. When
         // the backup cannot take its name the old-records file keeps its
         // temporary one too, so the previous pair stays whole.
-        const std::string* unplaced = nullptr;
         if (!PutInPlace(names.BackupTemp, names.Backup))
             unplaced = &names.Backup;
         else if (!PutInPlace(names.OldTemp, names.Old))
@@ -395,6 +445,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         // not survive a crash, which the operator must be told.
         bool flushed = SyncDirectoryOf(userPath.c_str()) == 0;
 
+        FileClose(temp);
         FileClose(file);  // the lock goes with it
         PurgeResult result = Outcome(flushed ? PurgeDone : PurgeNotFlushed, -1, userPath);
         result.Flushed = flushed;

@@ -66,4 +66,26 @@ struct PurgeResult {
 // user file opened in its place.
 PurgeResult PurgeUserFile(int file, const std::string& openedPath);
 
+enum FinishOutcome {
+    FinishNothing,  // no earlier purge's files were waiting
+    FinishDone,     // the backup and old-records file of a purge stopped
+                    // after its swap now have their names
+    FinishInUse,    // another holds a lock on the user file (perhaps a purge
+                    // still placing its own): left to it
+    FinishFailed,   // Name would not take its file; the rest left as found
+};
+
+struct FinishResult {
+    FinishOutcome Outcome;
+    std::string Name;  // FinishFailed: the name not taken
+};
+
+// Both programs call this on opening the user file for writing, before
+// anything else: a purge stopped after its swap left the file as it was and
+// the callers it removed under their temporary names only, where nothing
+// else would look for them. Under the lock on the whole file (file, open
+// as openedPath) they take their names, as the next purge would. Costs a
+// few lookups of names when nothing waits.
+FinishResult FinishEarlierPurge(int file, const std::string& openedPath);
+
 #endif

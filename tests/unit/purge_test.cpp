@@ -485,8 +485,6 @@ TEST_F(PurgeTest, RefusesWhenAHelperWouldBeTheUserFile) {
         {"named like a temp file", "user$$$$.$$$", Made::Plain, nullptr},
         {"named like an old-records temp file", "user$old.$$$", Made::Plain, nullptr},
         {"named like a backup temp file", "user$bak.$$$", Made::Plain, nullptr},
-        {"hard link to its own backup temp file", "board.bbs", Made::HardLink, "board$bak.$$$"},
-        {"hard link to its own temp file", "board.bbs", Made::HardLink, "board$$$$.$$$"},
         {"hard link to its own old-records file", "board.bbs", Made::HardLink, "board.old"},
         {"symbolic link to its own old-records file", "board.bbs", Made::SymbolicLink, "board.old"},
         {"symbolic link to its own backup", "board.bbs", Made::SymbolicLink, "board.bak"},
@@ -520,6 +518,16 @@ TEST_F(PurgeTest, NamesThatOnlyLookLikeHelpers) {
     } cases[] = {
         {{"backup name a second link, as a failed swap leaves it", "board.bak", Made::HardLink,
           "board.bbs"},
+         "board.bbs",
+         {"board.bbs", "board.old", "board.bak"}},
+        // A purge stopped between the backup's link and its swap leaves a
+        // temporary that is a second name of the user file: removed as a
+        // name like any stale temporary, never a reason to refuse.
+        {{"backup temporary a second link, as a crash before the swap leaves it", "board$bak.$$$",
+          Made::HardLink, "board.bbs"},
+         "board.bbs",
+         {"board.bbs", "board.old", "board.bak"}},
+        {{"new file's temporary a second link", "board$$$$.$$$", Made::HardLink, "board.bbs"},
          "board.bbs",
          {"board.bbs", "board.old", "board.bak"}},
         {{"symbolic link to the board's file", "link.bbs", Made::SymbolicLink, "board.bbs"},
