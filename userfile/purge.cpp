@@ -1,10 +1,25 @@
-// Purge. The order of the steps is what keeps the callers safe: every new
-// file is built under a temporary name and on disk before it takes its
-// own; the user file is swapped first, in one rename, and only then do the
-// new backup and old-records file replace the previous pair. A crash at
-// any step leaves the user file either old or new, the old content whole
-// under the user file's, the backup's or the backup temporary's name, and
-// the previous pair untouched until the new user file is in place.
+// Purge. The order of the steps is what keeps the callers safe, and what
+// lets the next purge (or the next open for writing) tell from the files
+// alone where a purge stopped:
+//  1. Under the lock on the whole user file, an earlier purge's archive is
+//     put in place (see below), stale temporaries are removed as names.
+//  2. The new user file's temporary (user$$$$.$$$) is created first, then
+//     the old-records temporary (user$old.$$$); both are written and synced.
+//  3. The backup temporary (user$bak.$$$) is made: a second link to the
+//     user file, or a synced copy. The user file is read again and checked.
+//  4. The folder is flushed; the new file is locked; the swap renames
+//     user$$$$.$$$ over the user file. Only the swap removes that name.
+//  5. user$bak.$$$ takes user.bak, then user$old.$$$ takes user.old; the
+//     folder is flushed again, and the locks go.
+// A purge that gives up before the swap removes user$bak.$$$, user$old.$$$
+// and last user$$$$.$$$. So, to the next purge, what is left means:
+//  - user$$$$.$$$ there: stopped before the swap; the user file, user.bak
+//    and user.old are as they were, and every temporary is stale (one may
+//    be a second link to the user file): removed.
+//  - no user$$$$.$$$, but user$bak.$$$ or user$old.$$$: stopped after the
+//    swap; they are the file as it was and the callers it removed, and take
+//    their names (backup first) before anything else happens.
+//  - none: nothing to finish.
 #include "userfile/purge.h"
 
 #include <cstring>
@@ -423,6 +438,10 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
             return release(result);
         }
 
+        // The temporaries' names, the backup's link among them, reach the
+        // disk before the swap: after a power loss the swap is never found
+        // without them. A failed flush is said as the one after the swap is.
+        bool flushedBefore = SyncDirectoryOf(userPath.c_str()) == 0;
         // Held from before the swap until the pair has its names, so that a
         // program opening the new user file meanwhile waits rather than
         // take this purge's archive for an earlier one's and finish it.
@@ -443,7 +462,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
             unplaced = &names.Old;
         // The swap has happened either way; a failed flush only means it may
         // not survive a crash, which the operator must be told.
-        bool flushed = SyncDirectoryOf(userPath.c_str()) == 0;
+        bool flushed = SyncDirectoryOf(userPath.c_str()) == 0 && flushedBefore;
 
         FileClose(temp);
         FileClose(file);  // the lock goes with it

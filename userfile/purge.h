@@ -22,7 +22,8 @@ PurgeNames PurgeNamesFor(const std::string& userPath);
 
 enum PurgeOutcome {
     PurgeDone,              // swapped and flushed to the disk
-    PurgeNotFlushed,        // swapped, but the folder's flush failed
+    PurgeNotFlushed,        // swapped, but a flush of the folder failed (before
+                            // or after the swap)
     PurgeNameClash,         // a helper name leads to the user file: nothing done
     PurgeTooManyRecords,    // more than 65535 records: nothing done
     PurgeFileInUse,         // another holds a lock on the user file: nothing done
