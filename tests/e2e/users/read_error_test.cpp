@@ -2,7 +2,6 @@
 // of it return EIO) is never taken for the end: every command says "read
 // error" naming the file, exits 1, and leaves every file as it was.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,14 +10,6 @@
 #include "tools/callerfile.h"
 
 namespace {
-
-const char* const Strace = "/usr/bin/strace";
-
-bool StraceWorks() {
-    static const bool works =
-        access(Strace, X_OK) == 0 && std::system("/usr/bin/strace -o /dev/null /bin/true >/dev/null 2>&1") == 0;
-    return works;
-}
 
 struct ReadErrorCase {
     const char* name;
@@ -61,23 +52,23 @@ void PrintTo(const ReadErrorCase& c, std::ostream* os) { *os << c.name; }
 TEST_P(ReadError, SaysSoExitsOneAndChangesNoFile) {
     if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " and ptrace to fail a read";
     const ReadErrorCase& c = GetParam();
-    UsersScratch scratch;
+    Scratch scratch;
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), Board()));
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.old"), Board()));
     for (const char* format : {"csv", "json"}) {
-        UsersRun exported = RunUsers({"export", "--format", format}, scratch.Dir);
+        UsersRun exported = RunUsers({"export", "--format", format}, scratch.dir);
         ASSERT_EQ(exported.Code, 0) << exported.Err;
         WriteBytes(scratch.Path(std::string("board.") + format), exported.Out);
     }
-    auto before = FolderImage(scratch.Dir);
+    auto before = FolderImage(scratch.dir);
 
     UsersRun run = RunUsersUnder({Strace, "-o", "/dev/null", "-P", scratch.Path(c.failing), "-e",
                                   std::string("trace=") + c.call, "-e",
                                   std::string("inject=") + c.call + ":error=EIO:when=2+"},
-                                 c.args, scratch.Dir);
+                                 c.args, scratch.dir);
     EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
     EXPECT_NE((run.Err + run.Out).find(c.message), std::string::npos) << run.Err << run.Out;
-    EXPECT_TRUE(FolderImage(scratch.Dir) == before) << "a file changed, or one was left";
+    EXPECT_TRUE(FolderImage(scratch.dir) == before) << "a file changed, or one was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Companion, ReadError, ::testing::ValuesIn(Cases),

@@ -61,34 +61,6 @@ UsersRun RunUsersUnder(const std::vector<std::string>& wrapper, const std::vecto
     return Run(wrapper, args, dir, "C.UTF-8", "");
 }
 
-UsersScratch::UsersScratch() : Dir(MakeScratchDir()) {}
-UsersScratch::~UsersScratch() { RemoveTree(Dir); }
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-std::string FileImage(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes.append((const char*)&r, sizeof r);
-    return bytes;
-}
-
-std::map<std::string, std::string> FolderImage(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return files;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") files[name] = ReadFileBytes(dir + "/" + name);
-    }
-    closedir(d);
-    return files;
-}
-
 std::string StampDaysAgo(int days) {
     time_t when = time(nullptr) - time_t(days) * 86400;
     struct tm t;
