@@ -34,6 +34,8 @@ const char* const ProgramHelp =
     "  sweep     mark old callers as the editor's O does (a dry run without --apply)\n"
     "  purge     the editor's purge of the marked records\n"
     "  unpurge   put purged records back at the end of the user file\n"
+    "  history   the journal of every change, who made it and when\n"
+    "  undo      undo changes of the journal\n"
     "\n"
     "  --help     show this text; COMMAND --help shows a command's options\n"
     "  --version  show the version\n"
@@ -80,14 +82,30 @@ const Command Commands[] = {
      "  --from FILE         the old-records file (default: the user file's STEM.old)\n"
      "  --name PATTERN      the records whose name holds PATTERN\n"
      "  --record N          record N of the old-records file (may be repeated)\n"
-     "  --allow-duplicate   add a name the user file holds already\n"},
+     "  --allow-duplicate   add a name the user file holds already\n"
+     "Without --from, callers that earlier purges removed are found in the journal too.\n"},
+    {"history", HistoryCommand,
+     "history [-f PATH] [--record N | --name PATTERN] [--run N] [--since YYYY-MM-DD] [--format table|csv|json]",
+     "  --record N          the entries of the caller who is record N now\n"
+     "  --name PATTERN      the entries whose caller's name holds PATTERN\n"
+     "  --run N             the entries of run N (one command)\n"
+     "  --since DATE        entries on or after DATE (YYYY-MM-DD, UTC)\n"
+     "  --format FORMAT     table (the default), csv or json\n"
+     "  --with-passwords    show the password's values, *** otherwise\n"
+     "  --prune-before DATE remove the entries made before DATE (YYYY-MM-DD, UTC)\n"
+     "  --yes               prune without asking (needed with no terminal)\n"},
+    {"undo", UndoCommand, "undo [-f PATH] (ID ... | --run N)",
+     "  ID ...              the entries to undo, as history numbers them\n"
+     "  --run N             every entry of run N\n"
+     "A field is undone only while it holds the entry's new value; otherwise\n"
+     "it is a conflict, left as it is, and the exit status is 1.\n"},
 };
 
 enum OptionCode {
     OptFile = 'f',
     OptHelp = 'h',
     OptFormat = 256, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince,
-    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate,
+    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptRun, OptPruneBefore,
 };
 
 // Which options each command takes.
@@ -104,6 +122,8 @@ const OptionUse Uses[] = {
     {"sweep", {OptOlderThan, OptApply}},
     {"purge", {OptYes}},
     {"unpurge", {OptFrom, OptName, OptRecord, OptAllowDuplicate}},
+    {"history", {OptRecord, OptName, OptRun, OptSince, OptFormat, OptWithPasswords, OptPruneBefore, OptYes}},
+    {"undo", {OptRun}},
 };
 
 const struct option LongOptions[] = {
@@ -124,6 +144,8 @@ const struct option LongOptions[] = {
     {"yes", no_argument, nullptr, OptYes},
     {"record", required_argument, nullptr, OptRecord},
     {"allow-duplicate", no_argument, nullptr, OptAllowDuplicate},
+    {"run", required_argument, nullptr, OptRun},
+    {"prune-before", required_argument, nullptr, OptPruneBefore},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -197,6 +219,7 @@ int main(int argc, char** argv) {
     ListFilters& filters = options.Filters;
     bool formatGiven = false, olderGiven = false;
     unsigned long number;
+    uint16_t day;
     opterr = 0;
     optind = 1;
     int subArgc = argc - 1;
@@ -214,7 +237,7 @@ int main(int argc, char** argv) {
         case OptFile: options.Path = value; break;
         case OptHelp: ShowCommandHelp(*command); return ExitDone;
         case OptFormat:
-            if (!ReadFormat(optarg, command->Run == ListCommand, &options.Format))
+            if (!ReadFormat(optarg, command->Run == ListCommand || command->Run == HistoryCommand, &options.Format))
                 return UsageError(command->Name, "--format: no format named " + value);
             formatGiven = true;
             break;
@@ -248,6 +271,17 @@ int main(int argc, char** argv) {
             filters.HasSince = true;
             if (!ParseDate(value, &filters.SinceDay))
                 return UsageError(command->Name, "--since: not a date from 1980-01-01 to 2079-12-31: " + value);
+            options.Since = value;
+            break;
+        case OptPruneBefore:
+            if (!ParseDate(value, &day))
+                return UsageError(command->Name, "--prune-before: not a date from 1980-01-01 to 2079-12-31: " + value);
+            options.PruneBefore = value;
+            break;
+        case OptRun:
+            if (!ReadCount(optarg, 1, 9223372036854775807ul, &number))
+                return UsageError(command->Name, "--run: not a run number: " + value);
+            options.Run = int64_t(number);
             break;
         case OptWithPasswords: options.WithPasswords = true; break;
         case OptFrom: options.From = value; break;
@@ -262,7 +296,22 @@ int main(int argc, char** argv) {
         case OptAllowDuplicate: options.AllowDuplicate = true; break;
         }
     }
+    // undo's entries are its arguments; no other command takes any.
+    for (; optind < subArgc && command->Run == UndoCommand; ++optind) {
+        if (!ReadCount(subArgv[optind], 1, 9223372036854775807ul, &number))
+            return UsageError(command->Name, std::string("not an entry number: ") + subArgv[optind]);
+        options.Ids.push_back(int64_t(number));
+    }
     if (optind < subArgc) return UsageError(command->Name, std::string("unexpected argument ") + subArgv[optind]);
+    if (command->Run == UndoCommand && options.Ids.empty() == (options.Run == 0))
+        return UsageError(command->Name, "undo takes either entry numbers or --run N");
+    if (command->Run == HistoryCommand && (options.Records.size() > 1 || (!options.Records.empty() && !options.Name.empty())))
+        return UsageError(command->Name, "history takes one --record N or --name PATTERN");
+    if (command->Run == HistoryCommand && !options.PruneBefore.empty() &&
+        (!options.Records.empty() || !options.Name.empty() || options.Run || !options.Since.empty() || formatGiven))
+        return UsageError(command->Name, "--prune-before takes no filter or format");
+    if (!options.Records.empty() && command->Run == HistoryCommand && options.Records[0] > MaxRecordNumber)
+        return UsageError(command->Name, "--record: not a record number: " + std::to_string(options.Records[0]));
     if (filters.Marked && filters.Unmarked) return UsageError(command->Name, "--marked and --unmarked exclude each other");
     if (command->Run == ImportCommand && options.From.empty()) return UsageError(command->Name, "import needs --from FILE");
     if (command->Run == SweepCommand && !olderGiven) return UsageError(command->Name, "sweep needs --older-than DAYS");

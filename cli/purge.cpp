@@ -6,6 +6,8 @@
 
 #include "cli/output.h"
 #include "cli/users.h"
+#include "journal/history.h"
+#include "journal/journal.h"
 #include "system/environment.h"
 #include "system/files.h"
 #include "userfile/record.h"
@@ -68,7 +70,11 @@ int PurgeCommand(const UsersOptions& options) {
             return Refuse(options.Path, "not purged");
         }
     }
-    PurgeResult result = PurgeUserFile(file, options.Path);
+    Journal journal;
+    BeginJournal(&journal, options.Path, file, "purge");
+    WriteHooks hooks = JournalHooks(&journal);
+    PurgeResult result = PurgeUserFile(file, options.Path, &hooks);
+    EndJournal(&journal, options.Path);
     FileClose(result.File);
     if (result.Outcome != PurgeDone) {
         std::string name = result.Name.empty() ? options.Path : result.Name;
@@ -80,47 +86,102 @@ int PurgeCommand(const UsersOptions& options) {
     return FinishOutput(ExitDone);
 }
 
+namespace {
+
+// A caller to put back: from the old-records file, or from a purge's
+// entry in the journal (Entry set), which the append then undoes.
+struct Candidate {
+    UserRecord Record;      // flags cleared
+    unsigned long Number;   // in the old-records file, or the number it had
+    int64_t Entry;          // the purge's entry in the journal, 0 for none
+    std::string Source;     // for the messages
+};
+
+bool SameWithoutFlags(const UserRecord& a, const UserRecord& b) {
+    UserRecord x = a, y = b;
+    SetWord(x.Flags, 0);
+    SetWord(y.Flags, 0);
+    return std::memcmp(&x, &y, RecordSize) == 0;
+}
+
+}  // namespace
+
 int UnpurgeCommand(const UsersOptions& options) {
     // Opened first: callers a purge stopped after its swap left under the
     // old-records file's temporary name are in it by the time it is read.
     int file = OpenForWriting(options.Path);
     if (file < 0) return ExitProblems;
+    Journal journal;
+    BeginJournal(&journal, options.Path, file, "unpurge");
     auto refuse = [&](const std::string& path, const std::string& message) {
+        JournalDetach(&journal);
         FileClose(file);
         return Refuse(path, message);
     };
+    // Purged records that are not back yet, from every purge the journal saw.
+    std::vector<JournalEntry> removed;
+    if (JournalOpenExisting(&journal, true) && !ReadRemovedRecords(&journal, &removed))
+        return refuse(JournalName(journal), journal.Problem);
+    for (size_t i = removed.size(); i-- > 0;) {
+        bool undone;
+        if (!IsUndone(&journal, removed[i].Id, &undone)) return refuse(JournalName(journal), journal.Problem);
+        if (undone) removed.erase(removed.begin() + long(i));
+    }
+    bool fromJournal = options.From.empty() && !removed.empty();
+
     std::string from = options.From.empty() ? PurgeNamesFor(ResolvedPath(options.Path.c_str())).Old : options.From;
-    std::vector<UserRecord> chosen;
-    std::vector<unsigned long> numbers;
-    RecordScan old;
-    if (!BeginScan(&old, from)) {
-        FileClose(file);
-        return ExitProblems;
+    std::vector<Candidate> chosen;
+    unsigned long oldCount = 0;
+    if (!fromJournal || !options.Records.empty() || FileExists(from.c_str())) {
+        RecordScan old;
+        if (!BeginScan(&old, from)) {
+            JournalDetach(&journal);
+            FileClose(file);
+            return ExitProblems;
+        }
+        while (const UserRecord* r = NextRecord(&old)) {
+            bool wanted = !options.Name.empty() && NameMatches(options.Name.c_str(), r->Name, sizeof r->Name);
+            for (unsigned n : options.Records) wanted = wanted || n == old.Number;
+            if (!wanted) continue;
+            Candidate c{*r, old.Number, 0, "record " + std::to_string(old.Number) + " of " + from};
+            SetWord(c.Record.Flags, 0);
+            // The same caller in the journal: put back, its purge's entry is undone.
+            for (const JournalEntry& e : removed)
+                if (!c.Entry && SameWithoutFlags(e.Bytes, c.Record)) c.Entry = e.Id;
+            chosen.push_back(c);
+        }
+        oldCount = old.Number;
+        bool readFailed = old.ReadFailed;
+        EndScan(&old);
+        if (readFailed) return refuse(from, "read error; nothing added");
+        for (unsigned n : options.Records)
+            if (n == 0 || n > oldCount)
+                return refuse(from, "has no record " + std::to_string(n) + " (it holds " + std::to_string(oldCount) + ")");
     }
-    while (const UserRecord* r = NextRecord(&old)) {
-        bool wanted = !options.Name.empty() && NameMatches(options.Name.c_str(), r->Name, sizeof r->Name);
-        for (unsigned n : options.Records) wanted = wanted || n == old.Number;
-        if (!wanted) continue;
-        chosen.push_back(*r);
-        SetWord(chosen.back().Flags, 0);
-        numbers.push_back(old.Number);
+    if (fromJournal && !options.Name.empty()) {
+        for (const JournalEntry& e : removed) {
+            if (!NameMatches(options.Name.c_str(), e.Bytes.Name, sizeof e.Bytes.Name)) continue;
+            bool twice = false;
+            for (const Candidate& c : chosen) twice = twice || c.Entry == e.Id || SameWithoutFlags(c.Record, e.Bytes);
+            if (twice) continue;
+            Candidate c{e.Bytes, e.Record, e.Id,
+                        "purged record " + std::to_string(e.Record) + " (journal entry " + std::to_string(e.Id) +
+                            ", " + e.Time + ")"};
+            SetWord(c.Record.Flags, 0);
+            chosen.push_back(c);
+        }
     }
-    unsigned long oldCount = old.Number;
-    bool readFailed = old.ReadFailed;
-    EndScan(&old);
-    if (readFailed) return refuse(from, "read error; nothing added");
-    for (unsigned n : options.Records)
-        if (n == 0 || n > oldCount)
-            return refuse(from, "has no record " + std::to_string(n) + " (it holds " + std::to_string(oldCount) + ")");
-    if (chosen.empty()) return refuse(from, "no record's name matches \"" + options.Name + "\"");
+    if (chosen.empty())
+        return refuse(fromJournal ? options.Path : from,
+                      std::string(fromJournal ? "no purged record's" : "no record's") + " name matches \"" +
+                          options.Name + "\"");
 
     if (!options.AllowDuplicate) {
         int duplicates = 0;
-        for (size_t i = 0; i < chosen.size(); ++i)
-            if (uint16_t held = FirstWithName(file, chosen[i].Name, sizeof chosen[i].Name, 0)) {
+        for (const Candidate& c : chosen)
+            if (uint16_t held = FirstWithName(file, c.Record.Name, sizeof c.Record.Name, 0)) {
                 Complain(options.Path, held,
-                         "holds the name of record " + std::to_string(numbers[i]) + " of " + from +
-                             " already (--allow-duplicate to add it all the same)");
+                         "holds the name of " + c.Source + " already (--allow-duplicate to add it all the same)");
                 ++duplicates;
             }
         if (duplicates) return refuse(options.Path, "nothing added");
@@ -128,21 +189,24 @@ int UnpurgeCommand(const UsersOptions& options) {
     if (CountRecords(file) + chosen.size() > MaxRecordNumber)
         return refuse(options.Path, "would pass record 65535; nothing added");
     int code = ExitDone;
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        SaveResult result = AppendRecordTo(file, chosen[i]);
+    WriteHooks hooks = JournalHooks(&journal);
+    for (const Candidate& c : chosen) {
+        journal.UndoTags.clear();
+        if (c.Entry) JournalTagUndo(&journal, 0, -1, c.Entry);
+        SaveResult result = AppendRecordTo(file, c.Record, &hooks);
         if (result.Outcome != SaveAppended) {
             Refuse(options.Path, std::string(result.Outcome == SaveLocked ? "the end of the file is locked by another"
                                              : result.Outcome == SaveFileFull ? "holds 65535 records"
                                                                               : "could not write") +
-                                     "; record " + std::to_string(numbers[i]) + " of " + from + " and those after it not added");
+                                     "; " + c.Source + " and those after it not added");
             code = ExitProblems;
             break;
         }
-        OutString("record " + std::to_string(numbers[i]) + " of " + from + " is now record " +
-                  std::to_string(result.Number) + ": ");
-        OutText(chosen[i].Name, sizeof chosen[i].Name, '?', 40);
+        OutString(c.Source + " is now record " + std::to_string(result.Number) + ": ");
+        OutText(c.Record.Name, sizeof c.Record.Name, '?', 40);
         OutChar('\n');
     }
+    EndJournal(&journal, options.Path);
     if (FileSync(file) != 0 && code == ExitDone) code = Refuse(options.Path, "could not be flushed to the disk");
     FileClose(file);
     return FinishOutput(code);

@@ -1,11 +1,13 @@
 // sweep: the editor's mark old from the shell. The dry run judges every
 // record by the record layer's own verdict and says what mark old would
 // do with it; --apply runs the record layer's mark old itself over every
-// record, which writes back only the records whose flags change.
+// record, which writes back only the records whose flags change, each
+// change journaled.
 #include <cstdio>
 
 #include "cli/output.h"
 #include "cli/users.h"
+#include "journal/journal.h"
 #include "system/files.h"
 #include "userfile/markold.h"
 #include "userfile/stamp.h"
@@ -54,7 +56,10 @@ int Apply(const UsersOptions& options) {
     }
     uint16_t last = 0;
     WalkHooks hooks{StopOnSecondPass, nullptr, &last};
-    WalkResult result = MarkOldCallers(file, 0, options.Days, hooks);
+    Journal journal;
+    BeginJournal(&journal, options.Path, file, "sweep");
+    WalkResult result = JournalMarkOldCallers(&journal, file, 0, options.Days, hooks);
+    EndJournal(&journal, options.Path);
     FileClose(file);
     if (result.Outcome == WalkReadError)
         return Refuse(options.Path, "read error after record " + std::to_string(result.Number) + "; " +
