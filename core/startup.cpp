@@ -6,7 +6,6 @@
 #include "core/editor.h"
 #include "input/field.h"
 #include "screen/charset.h"
-#include "screen/display.h"
 #include "screen/form.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
@@ -23,8 +22,6 @@
 #ifndef SYSOP_INSTALLED_HELP
 #define SYSOP_INSTALLED_HELP "/usr/local/share/sysop/sysop.hlp"
 #endif
-
-std::string UserFilePath;
 
 namespace {
 
@@ -45,10 +42,11 @@ const int IdleLookMillis = 1000;
 
 // The next key, with a look at the file about once a second while none
 // comes and the record on the form holds no unsaved change.
-int NextCommandKey() {
+int NextCommandKey(FormState* form) {
     IdleWatch watch;
     StartIdleWatch(&watch);
-    while (!RecordDirty && RecordInFile && !WaitForKey(IdleLookMillis)) RefreshIfChanged(&watch);
+    while (!RecordChanged(*form) && form->InFile && !WaitForKey(IdleLookMillis))
+        RefreshIfChanged(form, &watch);
     return GetCommandKey();
 }
 
@@ -78,44 +76,44 @@ std::vector<std::string> HelpFileCandidates(const std::string& programPath) {
     return paths;
 }
 
-bool StartEditor(const std::string& userPath, const std::vector<std::string>& helpPaths) {
-    UserFilePath = userPath;
-    std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
+bool StartEditor(FormState* form, const std::string& userPath,
+                 const std::vector<std::string>& helpPaths) {
+    *form = FormState();
+    form->Path = userPath;
     AnswerBuffer[0] = 0;
-    ResetCommands();
     OpenHelpFile(helpPaths);
     TerminalUtf8 = LocaleIsUtf8();
     InitTerminalGeometry();
     MoveCursor(TerminalGeometry.BottomRow, 0);
     for (int i = 0; i < 25; ++i) PutChar('\n');
-    UserFile = FileOpen(UserFilePath.c_str(), OpenReadWrite);
-    if (UserFile < 0) {
-        PrintFormatted("\rCant find %s\r\n", UserFilePath.c_str());
+    form->File = FileOpen(form->Path.c_str(), OpenReadWrite);
+    if (form->File < 0) {
+        PrintFormatted("\rCant find %s\r\n", form->Path.c_str());
         CloseHelpFile();
         return false;
     }
     WriteDateStamp(TodayStamp);
-    DrawForm();
+    DrawEditorForm();
     ShowStatus(Banner);
     // An empty file shows an empty record, which a save appends.
-    if (!LoadRecord(1)) TakeRecord(1, RecordBuffer, false);
+    if (!LoadRecord(form, 1)) TakeRecord(form, 1, form->Record, false);
     return true;
 }
 
 void RedrawScreen() {
     ClearScreen();
-    DrawForm();
+    DrawEditorForm();
     ShowLastStatus();
 }
 
-bool RunOneCommand() {
-    ShowRecord();
+bool RunOneCommand(FormState* form) {
+    ShowFormRecord(*form);
     MoveCursor(0, 0);
     PutString("Command: ");
     EraseToEndOfLine();
     int key;
     do {
-        key = NextCommandKey();
+        key = NextCommandKey(form);
     } while (!InputEnded && (key == 13 || key == ' '));
     if (InputEnded) return false;
     // Not a command: a second Q after a failed save stays armed.
@@ -123,15 +121,15 @@ bool RunOneCommand() {
         RedrawScreen();
         return true;
     }
-    DispatchCommand(key);
+    DispatchCommand(form, key);
     return !InputEnded;
 }
 
-void CommandLoop() {
-    while (RunOneCommand()) {
+void CommandLoop(FormState* form) {
+    while (RunOneCommand(form)) {
     }
     // The terminal went away: keep what was changed and end as quit does.
-    EndEditor(0, true);
+    EndEditor(form, 0, true);
 }
 
 int SysopMain(int argc, char** argv) {
@@ -151,6 +149,7 @@ int SysopMain(int argc, char** argv) {
         return 2;
     }
     ConsoleStart();
-    if (!StartEditor(line.Path, HelpFileCandidates(RunningProgramPath()))) ProcessExit(1);
-    CommandLoop();
+    FormState form;
+    if (!StartEditor(&form, line.Path, HelpFileCandidates(RunningProgramPath()))) ProcessExit(1);
+    CommandLoop(&form);
 }
