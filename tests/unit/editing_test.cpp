@@ -5,6 +5,7 @@
 // that edits every field and saves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -188,33 +189,45 @@ TEST(Answers, StartFromTheValueEnterKeepsEscCancels) {
     AnswerBuffer[0] = 0;
 }
 
-// A change taken back by hand is no change: the bytes are as read.
+// A change taken back by hand is no change: the bytes are as read, the
+// form shows no CHANGED, and quit writes nothing.
 TEST(Answers, AChangeUndoneIsNoChange) {
     struct Case {
         const char* name;
-        std::vector<Command> commands;
         std::string keys;
     } cases[] = {
-        {"DeleteThenUndelete", {MarkDeleted, Undelete}, ""},
-        {"NameAndBack", {ChangeName, ChangeName}, "\x18" "bob\r\x18old name\r"},
-        {"LongerNameAndBack", {ChangeName, ChangeName}, "\x18" "bobby longname\r\x18old name\r"},
-        {"LevelAndBack", {ChangePrivilege, ChangePrivilege}, "s\re\r"},
-        {"AreaAndBack", {ChangeMsgArea, ChangeMsgArea}, "\x18" "9\r\x18" "4\r"},
+        {"DeleteThenUndelete", "du"},
+        {"PrivilegeSameLetter", "ve\r"},
+        {"PrivilegeAndBack", "vs\rve\r"},
+        {"NameRetypedSame", "n\x18old  NAME\r"},
+        {"NameAndBack", "n\x18" "bob\rn\x18old name\r"},
+        {"LongerNameAndBack", "n\x18" "bobby longname\rn\x18old name\r"},
+        {"AreaRetypedSame", "m\b4\r"},
+        {"CityAndBack", "c\x18" "elsewhere\rc\x18old town\r"},
     };
+    std::string dir = MakeScratchDir();
+    ASSERT_FALSE(dir.empty());
+    std::string path = dir + "/user.bbs";
     for (const Case& c : cases) {
         ResetConsole();
-        InitTerminalGeometry();
-        FormState form;
-        UserRecord sample = Sample();
-        TakeRecord(&form, 1, sample, true);
-        ScriptKeys(c.keys);
-        c.commands[0](&form);
-        EXPECT_TRUE(RecordChanged(form)) << c.name;
-        c.commands[1](&form);
-        EXPECT_FALSE(RecordChanged(form)) << c.name;
-        EXPECT_EQ(std::memcmp(&form.Record, &sample, sizeof sample), 0) << c.name;
-        EXPECT_EQ(KeysLeft(), 0u) << c.name;
+        ASSERT_TRUE(WriteCallerFile(path, {Sample(), Sample()}));
+        const std::string original = ReadFileBytes(path);
+        // Each command on its own, so none is typed ahead of the one before.
+        for (char key : c.keys) ScriptKeys(std::string(1, key));
+        ScriptKeys("q");
+        EXPECT_EQ(RunEditor(path), 0) << c.name;
+        EXPECT_EQ(ReadFileBytes(path), original) << c.name;
+        std::vector<std::string> messages = StatusMessages(ConsoleOutput());
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "Saving First"), 0) << c.name;
+        // The form as it stood when Q was read.
+        TermScreen* screen = NewScreen();
+        FeedScreen(screen, ConsoleOutput().substr(0, KeyWaits().back().Bytes));
+        EXPECT_EQ(ScreenRow(screen, 10).substr(53, 7), "       ") << c.name;
+        EXPECT_EQ(ScreenRow(screen, 13).substr(14, 9), "Old Name ") << c.name;
+        FreeScreen(screen);
     }
+    RemoveTree(dir);
+    ResetConsole();
 }
 
 TEST(TextCommands, PasswordNeverEchoed) {
