@@ -61,8 +61,8 @@ void RedrawScreen();
 // took the number meanwhile) is noted in SaveNote, said after the command's
 // own message. True when there was nothing to save or the record reached
 // the file; false, with the change still on the form and the file as it
-// was, after "Record gone", "Record locked", "File full" or "Cant save
-// record".
+// was, after "Record gone", "Record moved" (the slot holds another caller
+// now), "Record locked", "File full" or "Cant save record".
 bool SaveFirst(FormState* form);
 
 // Before a save or a walk: when another file has taken the user file's

@@ -7,6 +7,7 @@
 #include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
+#include "userfile/write.h"
 
 bool FollowUserFile(FormState* form) {
     FileNameCheck check = FollowFileName(&form->File, form->Path.c_str());
@@ -38,6 +39,7 @@ bool SaveFirst(FormState* form) {
                          unsigned(result.Number));
         break;
     case SaveGone: ShowStatus("Record gone"); return false;
+    case SaveMoved: ShowStatus("Record moved"); return false;
     case SaveLocked: ShowStatus("Record locked"); return false;
     case SaveFileFull: ShowStatus("File full"); return false;
     case SaveFailed: ShowStatus("Cant save record"); return false;

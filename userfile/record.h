@@ -1,6 +1,7 @@
-// The caller record as the board stores it, and reading and writing
-// records by number in any open caller file. The record the editor shows
-// is the editor's own (core/formstate.h); nothing here keeps one.
+// The caller record as the board stores it, and reading records by number
+// in any open caller file (writing them is userfile/write.h's). The record
+// the editor shows is the editor's own (core/formstate.h); nothing here
+// keeps one.
 // Every 16-bit field is kept as two bytes, low byte first, so the layout is
 // the file's on any host; Word/SetWord read and write them. Fields that no
 // command changes pass through untouched because the record is read and
@@ -85,10 +86,6 @@ bool ReadRecordFrom(int file, uint16_t n, UserRecord* record);
 // Reads up to maxRecords whole records of file from record first on into
 // block, in one transfer, never past record 65535. Returns how many came.
 unsigned ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first);
-
-// Writes record into slot n of file. True when all 180 bytes reached the
-// file; a failed append is cut back so no part of a record is left behind.
-bool WriteRecordTo(int file, uint16_t n, const UserRecord& record);
 
 // Whole records in file, at most the 65535 that can be numbered.
 unsigned CountRecords(int file);
