@@ -56,7 +56,9 @@ void SearchForName(FormState* form, const char* text) {
     StartWalkDriver(&driver, "Searching Recd #%u");
     WalkResult result = FindByName(form->File, form->Number, text, driver.Hooks);
     TakeWalkEnd(form, result);
-    ShowStatus(result.Outcome == WalkFound ? "Found It" : "Cant Find It");
+    ShowStatus(result.Outcome == WalkReadError ? "Read error"
+               : result.Outcome == WalkFound   ? "Found It"
+                                               : "Cant Find It");
 }
 
 void MarkOldCommand(FormState* form) {
@@ -81,7 +83,9 @@ void MarkOldFrom(FormState* form, uint16_t days) {
     WalkResult result = MarkOldCallers(form->File, form->Number, days, driver.Hooks);
     TakeWalkEnd(form, result);
     char message[40];
-    if (result.NotSaved)
+    if (result.Outcome == WalkReadError)
+        FormatString(message, sizeof message, "Read error");
+    else if (result.NotSaved)
         FormatString(message, sizeof message, "Marked %u, %u not saved", result.Marked,
                      result.NotSaved);
     else
@@ -96,13 +100,17 @@ void PurgeCommand(FormState* form) {
     // remove would still replace the backup and the old-records file. The
     // count is of the file now under the name, as the walks look at.
     FollowUserFile(form);
-    unsigned removable = CountPurgeable(form->File);
+    int removable = CountPurgeable(form->File);
+    if (removable < 0) {
+        ShowStatus("Read error");
+        return;
+    }
     if (removable == 0) {
         ShowStatus("Nothing to purge");
         return;
     }
     MoveCursor(0, 0);
-    PrintFormatted("Purge %u of %u recds? (Y/N) ", removable, CountRecords(form->File));
+    PrintFormatted("Purge %u of %u recds? (Y/N) ", unsigned(removable), CountRecords(form->File));
     EraseToEndOfLine();
     int answer = GetKey();
     if (!InputEnded && answer == KeyEscape) {
@@ -132,6 +140,7 @@ void RunPurge(FormState* form, const std::string& openedPath) {
     case PurgeCantCreateTemp: ShowStatus("Cant create temp file!"); break;
     case PurgeCantCreateOld: ShowStatus("cant create old user file"); break;
     case PurgeCantKeepOwner: ShowStatus("Cant keep owner"); break;
+    case PurgeReadError: ShowStatus("Read error"); break;
     case PurgeFileChanged:
         ShowStatus("File changed, purge again");
         reread = true;
@@ -173,7 +182,10 @@ void NextMarkedCommand(FormState* form) {
     FollowUserFile(form);
     WalkDriver driver;
     StartWalkDriver(&driver, "Recd #%u");
-    TakeWalkEnd(form, FindNextMarked(form->File, form->Number, driver.Hooks));
-    // The status line ends on the message of the record before this one.
-    FinishProgress();
+    WalkResult result = FindNextMarked(form->File, form->Number, driver.Hooks);
+    TakeWalkEnd(form, result);
+    if (result.Outcome == WalkReadError)
+        ShowStatus("Read error");
+    else  // the status line ends on the message of the record before this one
+        FinishProgress();
 }

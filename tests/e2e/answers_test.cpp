@@ -68,11 +68,11 @@ TEST(Answers, StartFromTheValueEnterKeepsEscCancels) {
     ASSERT_TRUE(StartOn(&s, scratch.dir));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Keys(&s, c.command);
+        Keys(&s, c.command, c.shown, 0);
         EXPECT_EQ(ScreenRow(s.screen, 0), Padded(c.shown, 80));
         EXPECT_EQ(ScreenCursor(s.screen).row, 0);
         EXPECT_EQ(ScreenCursor(s.screen).col, int(c.shown.size()));
-        Keys(&s, c.answer);
+        Keys(&s, c.answer, "Command:", 0);
         EXPECT_EQ(Cells(s, 0, 0, 10), "Command:  ");
         EXPECT_EQ(Status(s), c.status);
         EXPECT_EQ(Cells(s, 10, 16, 5), "1    ");
@@ -94,10 +94,9 @@ TEST(Answers, EditedFromTheValue) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), callers));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "n\b\b\b\bbott\r");  // a typo fixed at the end, not the name typed again
-    EXPECT_EQ(Cells(s, 13, 14, 9), "Ann Bott ");
-    Keys(&s, "k\b5\r");
-    EXPECT_EQ(Cells(s, 16, 37, 5), "15   ");
+    // A typo fixed at the end, not the name typed again.
+    Keys(&s, "n\b\b\b\bbott\r", "Ann Bott ", 13);
+    Keys(&s, "k\b5\r", "15   ", 16);
     EXPECT_EQ(Cells(s, 10, 53, 7), "CHANGED");
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
@@ -118,13 +117,10 @@ TEST(FunctionKeys, F1AsksForHelpAndF10Quits) {
     ASSERT_TRUE(StartOn(&s, scratch.dir));
     for (const char* f1 : {"\x1bOP", "\x1b[11~"}) {
         SCOPED_TRACE(f1 + 1);
-        Keys(&s, f1);
-        EXPECT_EQ(ScreenRow(s.screen, 0).substr(0, 45), "Help with what command (? for general help): ");
-        Keys(&s, "\r");
-        EXPECT_EQ(Cells(s, 0, 0, 10), "Command:  ");
+        Keys(&s, f1, "Help with what command (? for general help): ", 0);
+        Keys(&s, "\r", "Command:", 0);
     }
-    Keys(&s, "d");
-    ASSERT_EQ(Status(s), "Deleted");
+    Keys(&s, "d", " Deleted ", 1);
     Keys(&s, "\x1b[21~");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     ExpectCookedModes(s);
