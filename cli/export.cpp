@@ -79,7 +79,7 @@ void CsvHeader(bool withPasswords) {
             if (leftOut) OutString(LeftOutSuffix);
         }
     }
-    OutString("\r\n");
+    OutChar('\n');
 }
 
 void CsvRecord(unsigned long number, const UserRecord& r, bool withPasswords) {
@@ -98,7 +98,6 @@ void CsvRecord(unsigned long number, const UserRecord& r, bool withPasswords) {
             p = PutTail(p, bytes + f.Offset, f.Size);
         }
     }
-    *p++ = '\r';
     *p++ = '\n';
     OutAdvance(p);
 }
@@ -109,7 +108,7 @@ void CsvTrailing(const std::string& trailing) {
     OutString("trailing,");
     OutHex((const unsigned char*)trailing.data(), trailing.size());
     for (size_t i = 1; i < ExportFieldCount; ++i) OutString(ExportFields[i].Kind == TextKind ? ",," : ",");
-    OutString(",\r\n");
+    OutString(",\n");
 }
 
 void JsonRecord(unsigned long number, const UserRecord& r, bool withPasswords, bool first) {

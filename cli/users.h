@@ -71,6 +71,9 @@ struct RecordScan {
 bool BeginScan(RecordScan* scan, const std::string& path);
 // The next whole record, or nullptr at the end; scan->Number is its number.
 const UserRecord* NextRecord(RecordScan* scan);
+// Back to the start of the same open file, its length read again, for a
+// second pass; false when the length cannot be read.
+bool RestartScan(RecordScan* scan);
 // The bytes after the last whole record (fewer than 180).
 std::string TrailingBytes(const RecordScan& scan);
 void EndScan(RecordScan* scan);
