@@ -106,8 +106,8 @@ std::string StoreField(const ExportField& f, const std::string& value, const std
         if (!DecodeText(value, utf8, &decoded)) return "a character that code page 437 does not have";
         if (decoded.find('\0') != std::string::npos) return "a zero byte inside the text";
         if (decoded.size() > f.Size)
-            return "longer than its field (" + std::to_string(decoded.size()) + " of " + std::to_string(f.Size) +
-                   " bytes)";
+            return "longer than its field (" + std::to_string(decoded.size()) + " of " +
+                   CountOf(f.Size, "byte", "bytes") + ")";
         if (!ParseHex(tail, &tailBytes)) return "malformed hex in " + std::string(f.Name) + TailSuffix;
         if (!tailBytes.empty() && decoded.size() + 1 + tailBytes.size() > f.Size)
             return "text and tail longer than the field";
@@ -117,7 +117,7 @@ std::string StoreField(const ExportField& f, const std::string& value, const std
         return "";
     case HexKind:
         if (!ParseHex(value, &decoded)) return "malformed hex";
-        if (decoded.size() != f.Size) return "needs " + std::to_string(f.Size) + " bytes of hex";
+        if (decoded.size() != f.Size) return "needs " + CountOf(f.Size, "byte", "bytes") + " of hex";
         std::memcpy(at, decoded.data(), f.Size);
         return "";
     case WordKind:
@@ -482,14 +482,14 @@ int ImportCommand(const UsersOptions& options) {
     if (!saved) {
         FileDelete(temp.c_str());
         if (refused)
-            return Refuse(target, std::to_string(in.Errors) + " problems" +
-                                      (options.Strict && in.Warnings ? ", " + std::to_string(in.Warnings) +
-                                                                           " warnings (--strict)"
-                                                                     : "") +
+            return Refuse(target, CountOf(in.Errors, "problem", "problems") +
+                                      (options.Strict && in.Warnings
+                                           ? ", " + CountOf(in.Warnings, "warning", "warnings") + " (--strict)"
+                                           : "") +
                                       "; nothing written");
         return Refuse(target, "cannot write the new file; nothing written");
     }
     SyncDirectoryOf(target.c_str());
-    OutString("imported " + std::to_string(in.Records) + " records into " + target + "\n");
+    OutString("imported " + CountOf(in.Records, "record", "records") + " into " + target + "\n");
     return FinishOutput(ExitDone);
 }

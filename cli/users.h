@@ -38,6 +38,7 @@ struct UsersOptions {
     bool Strict = false;
     uint16_t Days = 0;
     bool Apply = false;
+    bool All = false;  // sweep's dry run lists every record
     bool Yes = false;
     std::string Name;
     std::vector<unsigned> Records;

@@ -32,8 +32,9 @@ uint16_t NewFlags(const UserRecord& r, uint16_t days, bool* marked) {
 }
 
 // Writes the waiting run; counts records that could not be written in
-// *failed and corrects *count for records the board changed meanwhile.
-void FlushRun(Run* run, unsigned* count, unsigned* failed) {
+// *failed and corrects *count and *unmarked for records the board changed
+// meanwhile.
+void FlushRun(Run* run, unsigned* count, unsigned* unmarked, unsigned* failed) {
     if (run->Count == 0) return;
     UserRecord fresh[RunRecords];
     int64_t offset = int64_t(run->First - 1) * RecordSize;
@@ -56,6 +57,10 @@ void FlushRun(Run* run, unsigned* count, unsigned* failed) {
         run->After[i] = fresh[i];
         SetWord(run->After[i].Flags, NewFlags(fresh[i], run->Days, &nowMarked));
         *count = *count - (wasMarked ? 1 : 0) + (nowMarked ? 1 : 0);
+        // Every record of a run changes, so one the walk did not mark was
+        // one it unmarked.
+        bool nowUnmarked = !nowMarked && Word(fresh[i].Flags) != 0;
+        *unmarked = *unmarked - (wasMarked ? 0 : 1) + (nowUnmarked ? 1 : 0);
     }
     if (run->Count &&
         FileWriteAt(run->File, run->After, run->Count * RecordSize, offset) != run->Count * RecordSize)
@@ -88,7 +93,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
     run.File = file;
     run.Days = days;
     run.Count = 0;
-    unsigned count = 0, failed = 0;
+    unsigned count = 0, unmarked = 0, failed = 0;
     WalkOutcome outcome = WalkEnded;
     while (WalkStep(&walk)) {
         if (WalkShouldStop(hooks, walk.Number)) {
@@ -104,17 +109,19 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
             if (hooks.Marking) hooks.Marking(hooks.Context, walk.Number, record);
         }
         if (newFlags == flags) continue;
+        if (!marked) ++unmarked;
         if (run.Count == RunRecords || (run.Count && walk.Number != run.First + run.Count))
-            FlushRun(&run, &count, &failed);
+            FlushRun(&run, &count, &unmarked, &failed);
         if (run.Count == 0) run.First = walk.Number;
         run.Before[run.Count] = record;
         run.After[run.Count] = record;
         SetWord(run.After[run.Count].Flags, newFlags);
         ++run.Count;
     }
-    FlushRun(&run, &count, &failed);
+    FlushRun(&run, &count, &unmarked, &failed);
     WalkResult result = WalkEndedAs(walk, outcome);
     result.Marked = count;
+    result.Unmarked = unmarked;
     result.NotSaved = failed;
     return result;
 }

@@ -14,7 +14,8 @@
 // lock on its range; a run another holds locked all the wait is not saved. Ends back on start (read
 // again), or, stopped by the hooks, on the record read last, which was
 // neither examined nor written. Marked counts the records marked,
-// NotSaved the changed records that could not be written.
+// Unmarked those not marked whose flags it cleared, NotSaved the changed
+// records that could not be written.
 WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks);
 
 // How mark old judges a caller: old, or spared and why.

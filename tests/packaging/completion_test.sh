@@ -86,7 +86,7 @@ cases=(
     "$users|check --file boards/|boards/main.bbs"
     "$users|sweep --older-than |"
     "$users|list --name |"
-    "$users|sweep --a|--apply"
+    "$users|sweep --a|--all --apply"
     "$users|purge --y|--yes"
     "$users|nosuch --|"
     "$sysop|--|--help --version"
