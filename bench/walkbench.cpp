@@ -288,9 +288,10 @@ int main(int argc, char** argv) {
         syscalls = CountSyscalls(Work + "/strace.txt");
     }
     // The flushes of one purge, which is what a crash-safe purge must wait
-    // for: each of the two new files before the swap can make them lasting,
-    // and the folder after it, so the new names survive a crash too.
-    const long FlushLimit = 3;
+    // for: each of the two new files, and the folder before the swap (the
+    // backup's link and the new files' names on the disk before the user
+    // file's name moves) and after it (the swap itself).
+    const long FlushLimit = 4;
     long flushes = -1;
     std::string flushCalls;
     if (access("/usr/bin/strace", X_OK) == 0) {
