@@ -136,7 +136,8 @@ std::pair<long, std::string> CountFlushes(const std::string& log) {
         size_t start = line.find(' ');
         size_t open = line.find('(');
         if (start == std::string::npos || open == std::string::npos || open < start) continue;
-        std::string call = line.substr(start + 1, open - start - 1);
+        size_t name = line.find_first_not_of(' ', start);
+        std::string call = line.substr(name, open - name);
         auto known = std::find_if(calls.begin(), calls.end(), [&](const auto& c) { return c.first == call; });
         if (known == calls.end())
             calls.push_back({call, 1});
