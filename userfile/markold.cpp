@@ -24,6 +24,7 @@ struct Run {
     unsigned First, Count;
     unsigned Marked;                // the pass's count so far
     unsigned Unmarked;              // records not marked whose flags it cleared, so far
+    bool ReadFailed;                // reading a run again failed: the walk ends
     UserRecord Before[RunRecords];  // the records as the walk read them
     UserRecord After[RunRecords];   // the same with their new Flags
 };
@@ -54,6 +55,12 @@ void FlushRun(Run* run, unsigned* failed) {
     RunResult result = RewriteRun(run->File, uint16_t(run->First), run->Count, run->Before, run->After, Rejudge,
                                   run, run->Hooks);
     *failed += result.NotSaved;
+    if (result.ReadFailed) {
+        // Counted as the walk met them, never written.
+        for (unsigned i = 0; i < run->Count; ++i)
+            --(IsOldCaller(run->Before[i], run->Days) ? run->Marked : run->Unmarked);
+        run->ReadFailed = true;
+    }
     run->Count = 0;
 }
 
@@ -86,6 +93,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
     run.Marked = 0;
     run.Unmarked = 0;
     unsigned failed = 0;
+    run.ReadFailed = false;
     WalkOutcome outcome = WalkEnded;
     while (WalkStep(&walk)) {
         if (WalkShouldStop(hooks, walk.Number)) {
@@ -104,6 +112,10 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
         if (!marked) ++run.Unmarked;
         if (run.Count == RunRecords || (run.Count && walk.Number != run.First + run.Count))
             FlushRun(&run, &failed);
+        if (run.ReadFailed) {
+            --(marked ? run.Marked : run.Unmarked);  // counted, never written
+            break;
+        }
         if (run.Count == 0) run.First = walk.Number;
         run.Before[run.Count] = record;
         run.After[run.Count] = record;
@@ -112,6 +124,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
     }
     FlushRun(&run, &failed);
     WalkResult result = WalkEndedAs(walk, outcome);
+    if (run.ReadFailed) result.Outcome = WalkReadError;
     result.Marked = run.Marked;
     result.Unmarked = run.Unmarked;
     result.NotSaved = failed;

@@ -36,27 +36,27 @@ TEST(Counts, AgreeInNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        UsersScratch scratch;
-        WriteBytes(scratch.Path("user.bbs"), FileImage(c.records) + c.tail);
-        UsersRun run = RunUsers(c.args, scratch.Dir);
+        Scratch scratch;
+        WriteBytes(scratch.Path("user.bbs"), Join(c.records) + c.tail);
+        UsersRun run = RunUsers(c.args, scratch.dir);
         EXPECT_NE((run.Out + run.Err).find(c.out), std::string::npos) << run.Out << run.Err;
     }
 }
 
 // import's counts: the records it wrote, and the problems that stopped it.
 TEST(Counts, ImportAgreesInNumber) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage({MakeCaller("Ann Able", "Waco Tx", Old)}));
-    UsersRun exported = RunUsers({"export"}, scratch.Dir);
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join({MakeCaller("Ann Able", "Waco Tx", Old)}));
+    UsersRun exported = RunUsers({"export"}, scratch.dir);
     ASSERT_EQ(exported.Code, 0);
     WriteBytes(scratch.Path("one.csv"), exported.Out);
-    UsersRun one = RunUsers({"import", "--from", "one.csv", "-f", "one.bbs"}, scratch.Dir);
+    UsersRun one = RunUsers({"import", "--from", "one.csv", "-f", "one.bbs"}, scratch.dir);
     EXPECT_NE(one.Out.find("imported 1 record into one.bbs"), std::string::npos) << one.Out << one.Err;
 
     std::string bad = exported.Out;
     bad.replace(bad.find("Ann Able"), 8, std::string(40, 'x'));
     WriteBytes(scratch.Path("bad.csv"), bad);
-    UsersRun refused = RunUsers({"import", "--from", "bad.csv", "-f", "bad.bbs"}, scratch.Dir);
+    UsersRun refused = RunUsers({"import", "--from", "bad.csv", "-f", "bad.bbs"}, scratch.dir);
     EXPECT_EQ(refused.Code, 1);
     EXPECT_NE(refused.Err.find("bad.bbs: 1 problem; nothing written"), std::string::npos) << refused.Err;
 }

@@ -30,8 +30,8 @@ std::vector<int> Listed(const UsersRun& run) {
 }
 
 TEST(List, FiltersPickByTheEditorsRules) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage(Board()));
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join(Board()));
     struct Case {
         std::vector<std::string> filters;
         std::vector<int> records;
@@ -52,16 +52,16 @@ TEST(List, FiltersPickByTheEditorsRules) {
     for (const Case& c : cases) {
         std::vector<std::string> args = {"list", "--format", "json"};
         args.insert(args.end(), c.filters.begin(), c.filters.end());
-        UsersRun run = RunUsers(args, scratch.Dir);
+        UsersRun run = RunUsers(args, scratch.dir);
         ASSERT_EQ(run.Code, 0) << run.Err;
         EXPECT_EQ(Listed(run), c.records) << testing::PrintToString(c.filters);
     }
 }
 
 TEST(List, JsonHoldsEachColumn) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage(Board()));
-    nlohmann::json records = nlohmann::json::parse(RunUsers({"list", "--format", "json"}, scratch.Dir).Out);
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join(Board()));
+    nlohmann::json records = nlohmann::json::parse(RunUsers({"list", "--format", "json"}, scratch.dir).Out);
     const nlohmann::json& dee = records[3];
     EXPECT_EQ(dee["Name"], "Dee Smith");
     EXPECT_EQ(dee["Privilege"], "Twit");
@@ -75,11 +75,11 @@ TEST(List, JsonHoldsEachColumn) {
 
 // The CSV listing read by Python's csv module holds what the JSON one does.
 TEST(List, CsvReadsWithPythonsCsvModule) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> board = Board();
     SET_TEXT(board[1], City, "Dallas, \"Big D\"");
-    WriteBytes(scratch.Path("user.bbs"), FileImage(board));
-    UsersRun csv = RunUsers({"list", "--format", "csv"}, scratch.Dir);
+    WriteBytes(scratch.Path("user.bbs"), Join(board));
+    UsersRun csv = RunUsers({"list", "--format", "csv"}, scratch.dir);
     ASSERT_EQ(csv.Code, 0);
     // Lines end in LF alone, so awk -F, and cut see the last field as it is.
     EXPECT_EQ(csv.Out.find('\r'), std::string::npos);
@@ -87,7 +87,7 @@ TEST(List, CsvReadsWithPythonsCsvModule) {
     std::string text = CsvRowsByPython(scratch.Path("list.csv"));
     ASSERT_NE(text, "");
     nlohmann::json rows = nlohmann::json::parse(text);
-    nlohmann::json records = nlohmann::json::parse(RunUsers({"list", "--format", "json"}, scratch.Dir).Out);
+    nlohmann::json records = nlohmann::json::parse(RunUsers({"list", "--format", "json"}, scratch.dir).Out);
     ASSERT_EQ(rows.size(), records.size() + 1);
     const nlohmann::json& header = rows[0];
     ASSERT_EQ(header.size(), 12u);
@@ -108,14 +108,14 @@ TEST(List, CsvReadsWithPythonsCsvModule) {
 }
 
 TEST(List, TableFitsEightyColumnsAndConvertsOnlyUnderUtf8) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> board = Board();
     SET_TEXT(board[0], Name, "A Very Long Name Indeed For A Caller");
     SetWord(board[0].Debit, uint16_t(-32768));
     SetWord(board[0].TimesCalled, 65535);
-    WriteBytes(scratch.Path("user.bbs"), FileImage(board));
-    UsersRun utf8 = RunUsers({"list"}, scratch.Dir, "C.UTF-8");
-    UsersRun plain = RunUsers({"list"}, scratch.Dir, "C");
+    WriteBytes(scratch.Path("user.bbs"), Join(board));
+    UsersRun utf8 = RunUsers({"list"}, scratch.dir, "C.UTF-8");
+    UsersRun plain = RunUsers({"list"}, scratch.dir, "C");
     ASSERT_EQ(utf8.Code, 0);
     size_t start = 0, lines = 0;
     while (start < plain.Out.size()) {
@@ -157,7 +157,7 @@ std::string TableOnTerminal(const std::string& dir, int columns, const std::vect
 }
 
 TEST(List, TableFitsTheWidthWhateverTheValues) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> board = Board();
     const char* longName = "Bartholomew Fitzgerald-Montgomery";  // 33 characters
     const char* longCity = "Truth Or Consequences Nm";
@@ -167,7 +167,7 @@ TEST(List, TableFitsTheWidthWhateverTheValues) {
     SetWord(widest.MsgArea, 65535);
     SetWord(widest.FileArea, 65535);
     board.push_back(widest);
-    WriteBytes(scratch.Path("user.bbs"), FileImage(board));
+    WriteBytes(scratch.Path("user.bbs"), Join(board));
     struct Case {
         const char* label;
         int columns;  // of the terminal; -1: output to a file
@@ -188,12 +188,12 @@ TEST(List, TableFitsTheWidthWhateverTheValues) {
         std::string out;
         if (c.columns < 0) {
             setenv("COLUMNS", "200", 1);
-            UsersRun run = RunUsers({"list"}, scratch.Dir, "C");
+            UsersRun run = RunUsers({"list"}, scratch.dir, "C");
             unsetenv("COLUMNS");
             EXPECT_EQ(run.Code, 0) << run.Err;
             out = run.Out;
         } else {
-            out = TableOnTerminal(scratch.Dir, c.columns, c.env);
+            out = TableOnTerminal(scratch.dir, c.columns, c.env);
         }
         std::vector<std::string> lines = Lines(out);
         ASSERT_EQ(lines.size(), board.size() + 2) << out;
@@ -229,9 +229,9 @@ TEST(List, TableFitsTheWidthWhateverTheValues) {
 // Each column is as wide as the longest value of the records shown, or
 // its heading.
 TEST(List, ColumnsAreAsWideAsTheValuesShown) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage(Board()));
-    UsersRun run = RunUsers({"list", "--name", "smith"}, scratch.Dir, "C");
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join(Board()));
+    UsersRun run = RunUsers({"list", "--name", "smith"}, scratch.dir, "C");
     ASSERT_EQ(run.Code, 0) << run.Err;
     std::vector<std::string> lines = Lines(run.Out);
     ASSERT_EQ(lines.size(), 4u) << run.Out;

@@ -48,7 +48,7 @@ void EditorMarksOld(const std::string& dir, const std::string& days) {
 }
 
 TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
-    UsersScratch editor, sweep;
+    Scratch editor, sweep;
     std::string path = editor.Path("user.bbs");
     ASSERT_EQ(system((std::string(GENCALLERS_BINARY) + " bench 2000 " + path).c_str()), 0);
     // Callers the bench file may lack: marked but recent, flag bits other
@@ -59,17 +59,17 @@ TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
     records[2] = MakeCaller("Old Sysop", "", "01 Jan 90  10:00:00", Sysop, 0, DeletedFlag);
     records[3] = MakeCaller("Old Credit", "", "01 Jan 90  10:00:00", Normal, 100);
     records[4] = MakeCaller("Old Caller", "", "01 Jan 90  10:00:00", Normal, 0, 0x0800);
-    std::string before = FileImage(records);
+    std::string before = Join(records);
     WriteBytes(path, before);
     WriteBytes(sweep.Path("user.bbs"), before);
 
-    UsersRun dry = RunUsers({"sweep", "--older-than", "90", "--all"}, sweep.Dir);
+    UsersRun dry = RunUsers({"sweep", "--older-than", "90", "--all"}, sweep.dir);
     ASSERT_EQ(dry.Code, 0) << dry.Err;
     EXPECT_EQ(ReadFileBytes(sweep.Path("user.bbs")), before) << "a dry run writes nothing";
     std::vector<DryRunLine> lines = ReadDryRun(dry.Out);
     ASSERT_EQ(lines.size(), records.size());
 
-    EditorMarksOld(editor.Dir, "90");
+    EditorMarksOld(editor.dir, "90");
     std::vector<UserRecord> after = ReadCallerFile(path);
     ASSERT_EQ(after.size(), records.size());
     unsigned marks = 0, unmarks = 0;
@@ -95,7 +95,7 @@ TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
     EXPECT_NE(dry.Out.find("    2  unmark  no date"), std::string::npos);
 
     // Without --all, the same verdicts for the records that would change.
-    UsersRun changes = RunUsers({"sweep", "--older-than", "90"}, sweep.Dir);
+    UsersRun changes = RunUsers({"sweep", "--older-than", "90"}, sweep.dir);
     ASSERT_EQ(changes.Code, 0) << changes.Err;
     std::vector<DryRunLine> changing;
     for (const DryRunLine& line : lines)
@@ -112,7 +112,7 @@ TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
 
     unsigned alreadyMarked = 0;
     for (const DryRunLine& line : lines) alreadyMarked += line.Action == "marked";
-    UsersRun apply = RunUsers({"sweep", "--older-than", "90", "--apply"}, sweep.Dir);
+    UsersRun apply = RunUsers({"sweep", "--older-than", "90", "--apply"}, sweep.dir);
     EXPECT_EQ(apply.Code, 0) << apply.Err;
     // Marked counts every old caller it marked, as the editor's O does;
     // unmarked every caller whose flags it cleared.
