@@ -179,6 +179,7 @@ struct Row {
     bool Ok;               // the other conditions of the target hold
     std::string Skipped;   // why the row was not run, or ""
     std::string Also;      // the target's other conditions, as shown
+    double Ratio = -1;     // the ratio judged, when not Seconds / Base
 };
 
 const char* const Format = "%-24s %8s %6s %9s %7s  %-24s %s\n";
@@ -202,7 +203,7 @@ bool PrintRow(const Row& r, double dd, std::vector<std::string>* missed) {
                     ("skipped: " + r.Skipped).c_str());
         return true;
     }
-    double ratio = r.Seconds / r.Base;
+    double ratio = r.Ratio >= 0 ? r.Ratio : r.Seconds / r.Base;
     bool ok = r.Ok && ratio <= r.Limit;
     std::string result = (ok ? "met (" : "MISSED (") + Fixed(ratio, 2) + " x " + r.BaseName + ")";
     std::printf(Format, r.Name.c_str(), Fixed(r.Seconds, 4).c_str(), Fixed(r.Seconds / dd, 2).c_str(),
@@ -316,6 +317,10 @@ int main(int argc, char** argv) {
     double ddm = Median(dd), catm = Median(cat), flushm = Median(flushed);
     // A walk's screen traffic stays under 64 KB whatever the file's size.
     const size_t TtyLimit = 65536;
+    // The disk's flush time drifts while a run goes on, so each purge is
+    // set against the flushed copy of its own round, moments before it.
+    std::vector<double> purgeRatios;
+    for (size_t i = 0; i < purge.size(); ++i) purgeRatios.push_back(purge[i] / flushed[i]);
     std::vector<Row> rows = {
         {"find, no match", Median(find), std::to_string(findBytes), "", 2.0, "cat", catm,
          findBytes <= TtyLimit, "", ""},
@@ -324,7 +329,7 @@ int main(int argc, char** argv) {
         // The flushes dominate and their time moves with the disk from
         // run to run, so the purge is held to twice the flushed copy.
         {"purge", Median(purge), std::to_string(purgeBytes), "", 2.0, "copy+flush", flushm,
-         purgeBytes <= TtyLimit, "", ""},
+         purgeBytes <= TtyLimit, "", "", Median(purgeRatios)},
     };
     // The companion's rows: at most twice the memory of cat, and in time
     // at most half of dd bs=180; the JSON export writes about four times
@@ -358,7 +363,8 @@ int main(int argc, char** argv) {
     PrintBase("dd bs=128k fdatasync", flushm, ddm);
     std::vector<std::string> missed;
     for (const Row& r : rows) PrintRow(r, ddm, &missed);
-    std::printf("copy+flush is dd bs=128k fdatasync; a walk also sends at most %zu tty bytes\n",
+    std::printf("copy+flush is dd bs=128k fdatasync, the purge set against it round by round; a walk also\n"
+                "sends at most %zu tty bytes\n",
                 TtyLimit);
     if (syscalls >= 0)
         std::printf("system calls per record (one find): %.2f\n", double(syscalls) / Records);
