@@ -1,6 +1,7 @@
 // list: one line per record, filtered, as an 80-column table, CSV or JSON.
 // Ages, names and privileges come from the record layer's own rules, so a
-// listing agrees with what the editor shows and finds.
+// listing agrees with what the editor shows and finds; --where and --sort
+// are the query language's, whose DaysSince is the age --older-than uses.
 #include <cstdio>
 
 #include "cli/output.h"
@@ -173,6 +174,11 @@ void JsonRow(unsigned long number, const UserRecord& r, bool first) {
 int ListCommand(const UsersOptions& options) {
     RecordScan scan;
     if (!BeginScan(&scan, options.Path)) return ExitProblems;
+    // The other filters still apply to what --where picks: both must hold.
+    if (int code = SelectInScan(&scan, options.Where, options.Sort)) {
+        EndScan(&scan);
+        return code;
+    }
     if (options.Format == FormatTable) OutString(TableHeader);
     if (options.Format == FormatCsv) OutString(CsvHeader);
     if (options.Format == FormatJson) OutChar('[');
@@ -185,8 +191,7 @@ int ListCommand(const UsersOptions& options) {
         first = false;
     }
     if (options.Format == FormatJson) OutString("\n]\n");
-    bool failed = scan.ReadFailed;
+    int code = ScanOutcome(scan, options.Path);
     EndScan(&scan);
-    if (failed) return Refuse(options.Path, "read error");
-    return FinishOutput(ExitDone);
+    return code ? code : FinishOutput(ExitDone);
 }

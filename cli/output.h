@@ -58,6 +58,8 @@ char* PutCsvText(char* p, const char* field, size_t size);
 
 // Writes what is buffered; false when the output failed (now or before).
 bool OutFlush();
+// Throws away what is buffered and not yet written.
+void OutDiscard();
 
 // Length of a text field's characters: up to its zero, at most size.
 size_t TextLength(const char* field, size_t size);

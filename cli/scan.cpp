@@ -1,11 +1,13 @@
-// The block scan over a caller file, and the messages shared by every
-// subcommand.
+// The block scan over a caller file, or over the records a selection of
+// the query language picks, and the messages shared by every subcommand.
 #include <cstdio>
 #include <cstring>
 
 #include "cli/output.h"
 #include "cli/users.h"
+#include "query/query.h"
 #include "system/files.h"
+#include "userfile/stamp.h"
 
 namespace {
 
@@ -39,7 +41,42 @@ bool BeginScan(RecordScan* scan, const std::string& path) {
     return true;
 }
 
+int SelectInScan(RecordScan* scan, const std::string& where, const std::string& sort) {
+    if (where.empty() && sort.empty()) return ExitDone;
+    std::string error;
+    scan->Query = OpenQueryDatabase(scan->File, TodayStamp, &error);
+    if (!scan->Query) {
+        std::fprintf(stderr, "sysop-users: %s\n", error.c_str());
+        return ExitProblems;
+    }
+    scan->Selection = SelectCallers(scan->Query, where, sort, &error);
+    if (!scan->Selection) {
+        std::fprintf(stderr, "sysop-users: %s\n", error.c_str());
+        return ExitUsage;
+    }
+    return ExitDone;
+}
+
+namespace {
+
+const UserRecord* NextSelected(RecordScan* scan) {
+    std::string error;
+    switch (StepQuery(scan->Selection, &error)) {
+    case QueryRow:
+        if (const UserRecord* record = SelectedCaller(scan->Selection, &scan->Number)) return record;
+        scan->ReadFailed = true;  // picked, then gone from the file
+        return nullptr;
+    case QueryDone: return nullptr;
+    case QueryReadFailed: scan->ReadFailed = true; return nullptr;
+    case QueryFailed: scan->QueryError = error; return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 const UserRecord* NextRecord(RecordScan* scan) {
+    if (scan->Selection) return NextSelected(scan);
     if (BlockNext == BlockCount) {
         int64_t offset = int64_t(scan->Number) * RecordSize;
         int64_t left = (scan->Length - offset) / RecordSize;
@@ -61,7 +98,21 @@ std::string TrailingBytes(const RecordScan& scan) {
     return bytes;
 }
 
+int ScanOutcome(const RecordScan& scan, const std::string& path) {
+    if (!scan.QueryError.empty()) {
+        OutDiscard();
+        std::fprintf(stderr, "sysop-users: %s\n", scan.QueryError.c_str());
+        return ExitUsage;
+    }
+    if (scan.ReadFailed) return Refuse(path, "read error");
+    return ExitDone;
+}
+
 void EndScan(RecordScan* scan) {
+    FinishQuery(scan->Selection);
+    CloseQueryDatabase(scan->Query);
+    scan->Selection = nullptr;
+    scan->Query = nullptr;
     FileClose(scan->File);
     scan->File = -1;
 }
