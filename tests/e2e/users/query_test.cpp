@@ -224,8 +224,9 @@ TEST(Query, SqlTableFitsEightyColumnsAndCutsNoNumber) {
 long BytesRead(const std::string& dir, const std::vector<std::string>& args) {
     if (access("/usr/bin/strace", X_OK) != 0 || std::system("/usr/bin/strace -o /dev/null /bin/true 2>/dev/null") != 0)
         return -1;
-    std::string command = "cd '" + dir + "' && /usr/bin/strace -qq -o trace -e trace=openat,pread64,read '" +
-                          SYSOP_USERS_BINARY + "'";
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    std::string command = "cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 /usr/bin/strace -qq -o trace " +
+                          "-e trace=openat,pread64,read '" + SYSOP_USERS_BINARY + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) return -2;
     std::ifstream trace(dir + "/trace");
