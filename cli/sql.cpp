@@ -11,7 +11,7 @@
 #include "cli/output.h"
 #include "cli/users.h"
 #include "query/query.h"
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 #include "system/files.h"
 #include "userfile/stamp.h"
 

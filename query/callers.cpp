@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "query/database.h"
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 #include "system/files.h"
 #include "userfile/fields.h"
 
@@ -101,15 +101,17 @@ struct CallersCursor {
 
 namespace {
 
-// Reads the block that holds the cursor's record; false on a read that
-// fell short of what the file's length promised.
+// Reads the block that holds the cursor's record; false when the read
+// failed or fell short of what the file's length promised.
 bool LoadBlock(CallersCursor* c) {
     int64_t want = c->Last - c->Number + 1;
     if (want > BlockRecords) want = BlockRecords;
-    unsigned bytes = unsigned(want) * RecordSize;
-    unsigned got = FileReadAt(c->Owner->File, c->Block, bytes, (c->Number - 1) * int64_t(RecordSize));
+    int bytes = int(want) * int(RecordSize);
+    int got = FileReadAt(c->Owner->File, c->Block, unsigned(bytes), (c->Number - 1) * int64_t(RecordSize));
     c->BlockFirst = c->Number;
-    c->BlockCount = got / RecordSize;
+    c->BlockCount = got < 0 ? 0 : unsigned(got) / RecordSize;
+    // An error, or an end before the length the file had when the scan
+    // began: the rest was not read.
     return got == bytes;
 }
 

@@ -122,7 +122,7 @@ const UserRecord* SelectedCaller(QueryStatement* s, unsigned long* number) {
     int64_t n = sqlite3_column_int64(s->Statement, 0);
     *number = (unsigned long)n;
     if (const UserRecord* held = CursorRecord(s->Owner, n)) return held;
-    if (n < 1 || FileReadAt(s->Owner->File, &s->Record, RecordSize, (n - 1) * int64_t(RecordSize)) != RecordSize)
+    if (n < 1 || FileReadAt(s->Owner->File, &s->Record, RecordSize, (n - 1) * int64_t(RecordSize)) != int(RecordSize))
         return nullptr;
     return &s->Record;
 }

@@ -5,8 +5,6 @@
 // fits 80 columns; a record-number constraint reads only what it needs.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -31,9 +29,9 @@ std::vector<UserRecord> Board() {
 }
 
 struct BoardFolder {
-    UsersScratch scratch;
-    BoardFolder() { WriteBytes(scratch.Path("user.bbs"), FileImage(Board())); }
-    UsersRun Run(const std::vector<std::string>& args) const { return RunUsers(args, scratch.Dir); }
+    Scratch scratch;
+    BoardFolder() { WriteBytes(scratch.Path("user.bbs"), Join(Board())); }
+    UsersRun Run(const std::vector<std::string>& args) const { return RunUsers(args, scratch.dir); }
 };
 
 std::vector<int> Records(const UsersRun& run) {
@@ -76,22 +74,22 @@ TEST(Query, ListAndExportTakeWhereAndSort) {
 // where on it pick and order what --older-than and the listing's own
 // DaysSince say.
 TEST(Query, DaysSinceIsTheAgeOlderThanUses) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> records;
     for (int days : {0, 1, 29, 30, 31, 364, 365, 366, 800, -3}) records.push_back(MakeCaller("A B", "C", StampDaysAgo(days).c_str()));
     records.push_back(MakeCaller("No Date", "C", ""));
-    WriteBytes(scratch.Path("user.bbs"), FileImage(records));
+    WriteBytes(scratch.Path("user.bbs"), Join(records));
     for (int days : {0, 30, 365}) {
         std::string n = std::to_string(days);
-        UsersRun older = RunUsers({"list", "--older-than", n, "--format", "json"}, scratch.Dir);
-        UsersRun where = RunUsers({"list", "--where", "DaysSince > " + n, "--format", "json"}, scratch.Dir);
+        UsersRun older = RunUsers({"list", "--older-than", n, "--format", "json"}, scratch.dir);
+        UsersRun where = RunUsers({"list", "--where", "DaysSince > " + n, "--format", "json"}, scratch.dir);
         ASSERT_EQ(older.Code, 0);
         ASSERT_EQ(where.Code, 0) << where.Err;
         EXPECT_EQ(Records(where), Records(older)) << n;
         EXPECT_FALSE(Records(older).empty());
     }
     nlohmann::json sorted =
-        nlohmann::json::parse(RunUsers({"list", "--sort", "DaysSince DESC", "--format", "json"}, scratch.Dir).Out);
+        nlohmann::json::parse(RunUsers({"list", "--sort", "DaysSince DESC", "--format", "json"}, scratch.dir).Out);
     ASSERT_EQ(sorted.size(), records.size());
     for (size_t i = 1; i + 1 < sorted.size(); ++i)
         EXPECT_GE(sorted[i - 1]["DaysSince"].get<int>(), sorted[i]["DaysSince"].get<int>()) << i;
@@ -124,7 +122,7 @@ TEST(Query, RefusedOrBadStatementsExitTwoAndWriteNothing) {
     };
     for (const Case& c : cases) {
         BoardFolder board;
-        std::map<std::string, std::string> before = FolderImage(board.scratch.Dir);
+        std::map<std::string, std::string> before = FolderImage(board.scratch.dir);
         for (const char* format : {"json", "csv"}) {
             std::vector<std::string> args = c.args;
             args.insert(args.end(), {"--format", format});
@@ -133,7 +131,7 @@ TEST(Query, RefusedOrBadStatementsExitTwoAndWriteNothing) {
             EXPECT_EQ(run.Out, "") << testing::PrintToString(args);
             EXPECT_NE(run.Err.find(c.message), std::string::npos) << testing::PrintToString(args) << run.Err;
         }
-        EXPECT_EQ(FolderImage(board.scratch.Dir), before) << testing::PrintToString(c.args);
+        EXPECT_EQ(FolderImage(board.scratch.dir), before) << testing::PrintToString(c.args);
     }
 }
 
@@ -193,14 +191,14 @@ size_t Columns(const std::string& line) {
 }
 
 TEST(Query, SqlTableFitsEightyColumnsAndCutsNoNumber) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> records = Board();
     SET_TEXT(records[0], Name, "Maximilian Augustus Fairweather-Lee");
     SET_TEXT(records[0], City, "Rancho Santa Margarita California");
     SetWord(records[0].TimesCalled, 65535);
     SetWord(records[0].Debit, uint16_t(-32768));
-    WriteBytes(scratch.Path("user.bbs"), FileImage(records));
-    UsersRun run = RunUsers({"sql", "SELECT * FROM callers"}, scratch.Dir);
+    WriteBytes(scratch.Path("user.bbs"), Join(records));
+    UsersRun run = RunUsers({"sql", "SELECT * FROM callers"}, scratch.dir);
     ASSERT_EQ(run.Code, 0) << run.Err;
     std::vector<std::string> lines;
     for (size_t start = 0, end; start < run.Out.size(); start = end + 1) {
@@ -213,22 +211,20 @@ TEST(Query, SqlTableFitsEightyColumnsAndCutsNoNumber) {
     EXPECT_NE(lines[1].find("65535"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find("-327.68"), std::string::npos) << lines[1];
     // A narrow query keeps its whole texts.
-    UsersRun narrow = RunUsers({"sql", "SELECT Name, City FROM callers WHERE Record = 1"}, scratch.Dir);
+    UsersRun narrow = RunUsers({"sql", "SELECT Name, City FROM callers WHERE Record = 1"}, scratch.dir);
     EXPECT_NE(narrow.Out.find("Maximilian Augustus Fairweather-Lee Rancho Santa Margarita California"),
               std::string::npos)
         << narrow.Out;
 }
 
-// The bytes the program reads from the caller file, by strace; -1 when
-// strace cannot trace here.
+// The bytes sysop-users reads from the caller file, as strace saw them;
+// -1 when the run failed.
 long BytesRead(const std::string& dir, const std::vector<std::string>& args) {
-    if (access("/usr/bin/strace", X_OK) != 0 || std::system("/usr/bin/strace -o /dev/null /bin/true 2>/dev/null") != 0)
-        return -1;
     // The leak checker of a sanitizer build cannot run under a tracer.
-    std::string command = "cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 /usr/bin/strace -qq -o trace " +
-                          "-e trace=openat,pread64,read '" + SYSOP_USERS_BINARY + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) return -2;
+    UsersRun run = RunUsersUnder({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", Strace, "-qq", "-o", dir + "/trace",
+                                  "-e", "trace=openat,pread64,read"},
+                                 args, dir);
+    if (run.Code != 0) return -1;
     std::ifstream trace(dir + "/trace");
     std::string line, fd;
     long bytes = 0;
@@ -242,15 +238,14 @@ long BytesRead(const std::string& dir, const std::vector<std::string>& args) {
 }
 
 TEST(Query, RecordNumberConstraintsReadOnlyWhatTheyNeed) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> records(2000, MakeCaller("Some One", "Waco Tx", ""));
-    WriteBytes(scratch.Path("user.bbs"), FileImage(records));
-    long all = BytesRead(scratch.Dir, {"sql", "SELECT count(*) FROM callers"});
-    if (all == -1) GTEST_SKIP() << "strace is missing or may not trace here";
-    EXPECT_EQ(all, 2000L * RecordSize);
-    EXPECT_EQ(BytesRead(scratch.Dir, {"sql", "SELECT Name FROM callers WHERE Record = 1500"}), long(RecordSize));
-    EXPECT_EQ(BytesRead(scratch.Dir, {"list", "--where", "Record BETWEEN 10 AND 19"}), 10L * RecordSize);
-    EXPECT_EQ(BytesRead(scratch.Dir, {"sql", "SELECT Name FROM callers WHERE Record IN (5, 1900)"}), 2L * RecordSize);
+    WriteBytes(scratch.Path("user.bbs"), Join(records));
+    if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " and ptrace to count the reads";
+    EXPECT_EQ(BytesRead(scratch.dir, {"sql", "SELECT count(*) FROM callers"}), 2000L * RecordSize);
+    EXPECT_EQ(BytesRead(scratch.dir, {"sql", "SELECT Name FROM callers WHERE Record = 1500"}), long(RecordSize));
+    EXPECT_EQ(BytesRead(scratch.dir, {"list", "--where", "Record BETWEEN 10 AND 19"}), 10L * RecordSize);
+    EXPECT_EQ(BytesRead(scratch.dir, {"sql", "SELECT Name FROM callers WHERE Record IN (5, 1900)"}), 2L * RecordSize);
 }
 
 }  // namespace
