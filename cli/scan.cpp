@@ -50,9 +50,10 @@ int SelectInScan(RecordScan* scan, const std::string& where, const std::string& 
         std::fprintf(stderr, "sysop-users: %s\n", error.c_str());
         return ExitProblems;
     }
-    scan->Selection = SelectCallers(scan->Query, where, sort, &error);
+    bool inSort = false;
+    scan->Selection = SelectCallers(scan->Query, where, sort, &error, &inSort);
     if (!scan->Selection) {
-        std::fprintf(stderr, "sysop-users: %s\n", error.c_str());
+        std::fprintf(stderr, "sysop-users: %s: %s\n", inSort ? "--sort" : "--where", error.c_str());
         return ExitUsage;
     }
     return ExitDone;

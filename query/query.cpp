@@ -66,14 +66,10 @@ QueryStatement* Wrap(QueryDatabase* db, sqlite3_stmt* statement, bool selection)
 }
 
 // Compiles sql only to see that it is one well-formed, allowed statement.
-bool Compiles(QueryDatabase* db, const std::string& sql, const char* what, std::string* error) {
+bool Compiles(QueryDatabase* db, const std::string& sql, std::string* error) {
     sqlite3_stmt* statement = PrepareGuarded(db, sql, error);
-    if (!statement) {
-        *error = std::string(what) + ": " + *error;
-        return false;
-    }
     sqlite3_finalize(statement);
-    return true;
+    return statement != nullptr;
 }
 
 // Blanks only: the same as nothing given.
@@ -82,21 +78,22 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n")
 }  // namespace
 
 QueryStatement* SelectCallers(QueryDatabase* db, const std::string& where, const std::string& sort,
-                              std::string* error) {
+                              std::string* error, bool* inSort) {
     const std::string select = "SELECT Record FROM callers";
     // The newline after each text ends a -- comment in it before our own
     // text goes on. After the sort, ", Record ASC" keeps records that sort
     // alike in file order, and is a syntax error after a LIMIT or OFFSET
     // the sort might try to add.
     const std::string order = IsBlank(sort) ? "" : " ORDER BY " + sort + "\n, Record ASC";
-    if (!IsBlank(where) && !Compiles(db, select + " WHERE " + where + "\n", "--where", error)) return nullptr;
-    if (!order.empty() && !Compiles(db, select + order, "--sort", error)) return nullptr;
+    *inSort = false;
+    if (!IsBlank(where) && !Compiles(db, select + " WHERE " + where + "\n", error)) return nullptr;
+    *inSort = true;
+    if (!order.empty() && !Compiles(db, select + order, error)) return nullptr;
+    *inSort = IsBlank(where);
     std::string sql = select;
     if (!IsBlank(where)) sql += " WHERE (" + where + "\n)";
     sql += order;
-    sqlite3_stmt* statement = PrepareGuarded(db, sql, error);
-    if (!statement) *error = (IsBlank(where) ? "--sort: " : "--where: ") + *error;
-    return Wrap(db, statement, true);
+    return Wrap(db, PrepareGuarded(db, sql, error), true);
 }
 
 QueryStatement* PrepareQuery(QueryDatabase* db, const std::string& sql, std::string* error) {

@@ -26,14 +26,14 @@ QueryDatabase* OpenQueryDatabase(int file, const char* today, std::string* error
 void CloseQueryDatabase(QueryDatabase* db);
 
 // The callers whose records make where true (any SQL expression over the
-// view's columns; empty for every caller), in the order of sort (an SQL
-// ORDER BY list; empty for file order), records that sort alike staying
-// in file order. Each row's column 0 is its Record. nullptr with *error
-// (SQLite's message, "--where: " or "--sort: " put before it) when either
-// is not one well-formed expression or list, or asks for anything but
-// reading the views.
+// view's columns; blank for every caller), in the order of sort (an SQL
+// ORDER BY list; blank for file order), records that sort alike staying
+// in file order. Each row's column 0 is its Record, and each record comes
+// once. nullptr with *error (SQLite's message) when either is not one
+// well-formed expression or list, or asks for anything but reading the
+// views; *inSort then tells which of the two it was.
 QueryStatement* SelectCallers(QueryDatabase* db, const std::string& where, const std::string& sort,
-                              std::string* error);
+                              std::string* error, bool* inSort);
 
 // One whole read-only query (SELECT or WITH, or VALUES), its trailing
 // blanks, comments and one ";" allowed. nullptr with *error when SQLite
@@ -60,7 +60,8 @@ const UserRecord* SelectedCaller(QueryStatement* statement, unsigned long* numbe
 
 // The columns of any statement and the values of its present row. Text is
 // UTF-8 and stays valid until the next step; a REAL's text is SQLite's own
-// ("2.5", "3.0"), a BLOB's its bytes.
+// ("2.5", "3.0"), a BLOB's its bytes. Ask a value's kind before its text:
+// the text of a number is made from it.
 enum QueryValueKind { QueryNull, QueryInteger, QueryReal, QueryText, QueryBlob };
 int QueryColumnCount(QueryStatement* statement);
 const char* QueryColumnName(QueryStatement* statement, int column);

@@ -91,8 +91,9 @@ std::string Value(QueryDatabase* db, const std::string& sql) {
 // only entry when it is refused.
 std::vector<std::string> Selected(QueryDatabase* db, const std::string& where, const std::string& sort) {
     std::string error;
-    QueryStatement* q = SelectCallers(db, where, sort, &error);
-    if (!q) return {"error: " + error};
+    bool inSort = false;
+    QueryStatement* q = SelectCallers(db, where, sort, &error, &inSort);
+    if (!q) return {std::string("error: ") + (inSort ? "--sort: " : "--where: ") + error};
     std::vector<std::string> numbers;
     while (StepQuery(q, &error) == QueryRow) numbers.push_back(QueryColumnText(q, 0, nullptr));
     FinishQuery(q);
@@ -310,8 +311,9 @@ TEST(QueryView, SelectedRowsBringTheirRecords) {
     const char* const sorts[] = {"", "Name DESC"};
     for (const char* sort : sorts) {
         std::string error;
+        bool inSort;
         QueryStatement* q = SelectCallers(board.Db, "Marked OR Name IN (SELECT Name FROM callers WHERE Record > 700)",
-                                          sort, &error);
+                                          sort, &error, &inSort);
         ASSERT_NE(q, nullptr) << error;
         unsigned seen = 0;
         while (StepQuery(q, &error) == QueryRow) {
