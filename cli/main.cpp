@@ -51,7 +51,8 @@ struct Command {
 
 const Command Commands[] = {
     {"list", ListCommand, "list [-f PATH] [--format table|csv|json] [filters] [--sort ORDER]",
-     "  --format FORMAT     table (80 columns, the default), csv or json\n"
+     "  --format FORMAT     table (the default: as wide as the terminal, 80\n"
+     "                      columns into a file or pipe), csv or json\n"
      "  --where EXPR        an SQL expression over the columns of the view callers\n"
      "                      (see sql --help), e.g. 'TimesCalled > 100 AND UploadedK = 0'\n"
      "  --sort ORDER        an SQL ORDER BY list over the same columns, e.g.\n"
@@ -77,11 +78,13 @@ const Command Commands[] = {
      "NEW must not exist; nothing is written unless every record is good.\n"},
     {"check", CheckCommand, "check [-f PATH]",
      "Lists every problem and exits 1, or prints \"N records, no problems\".\n"},
-    {"sweep", SweepCommand, "sweep [-f PATH] --older-than DAYS [--apply]",
+    {"sweep", SweepCommand, "sweep [-f PATH] --older-than DAYS [--apply | --all]",
      "  --older-than DAYS   mark callers whose last call is more than DAYS ago,\n"
      "                      2 to 32767, spared with credit or as Sysop\n"
-     "  --apply             write the marks; without it a dry run lists what\n"
-     "                      would be marked, unmarked and spared\n"},
+     "  --apply             write the marks; without it a dry run lists the\n"
+     "                      records it would mark or unmark, and why\n"
+     "  --all               the dry run lists every record: to be marked, marked\n"
+     "                      already, to be unmarked or spared, and why\n"},
     {"purge", PurgeCommand, "purge [-f PATH] [--yes]",
      "  --yes               purge without asking (needed with no terminal)\n"},
     {"unpurge", UnpurgeCommand, "unpurge [-f PATH] [--from STEM.old] (--name PATTERN | --record N ...)",
@@ -90,7 +93,8 @@ const Command Commands[] = {
      "  --record N          record N of the old-records file (may be repeated)\n"
      "  --allow-duplicate   add a name the user file holds already\n"},
     {"sql", SqlCommand, "sql [-f PATH] [--format table|csv|json] QUERY",
-     "  --format FORMAT     table (80 columns, the default), csv or json\n"
+     "  --format FORMAT     table (the default: as wide as the terminal, 80\n"
+     "                      columns into a file or pipe), csv or json\n"
      "QUERY is one SELECT (or WITH) over the view callers, one row per record:\n"
      "  Record, Name, City, FirstCalled, TimesCalled, MsgArea, Privilege,\n"
      "  PrivilegeName, LastCalled, DaysSince, Flags, Marked, UploadedK,\n"
@@ -107,7 +111,8 @@ enum OptionCode {
     OptFile = 'f',
     OptHelp = 'h',
     OptFormat = 256, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince,
-    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptWhere, OptSort,
+    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptAll, OptWhere,
+    OptSort,
 };
 
 // Which options each command takes.
@@ -122,7 +127,7 @@ const OptionUse Uses[] = {
     {"export", {OptFormat, OptWithPasswords, OptWhere}},
     {"import", {OptFrom, OptFormat, OptStrict}},
     {"check", {}},
-    {"sweep", {OptOlderThan, OptApply}},
+    {"sweep", {OptOlderThan, OptApply, OptAll}},
     {"purge", {OptYes}},
     {"unpurge", {OptFrom, OptName, OptRecord, OptAllowDuplicate}},
     {"sql", {OptFormat}},
@@ -146,6 +151,7 @@ const struct option LongOptions[] = {
     {"yes", no_argument, nullptr, OptYes},
     {"record", required_argument, nullptr, OptRecord},
     {"allow-duplicate", no_argument, nullptr, OptAllowDuplicate},
+    {"all", no_argument, nullptr, OptAll},
     {"where", required_argument, nullptr, OptWhere},
     {"sort", required_argument, nullptr, OptSort},
     {nullptr, 0, nullptr, 0},
@@ -284,6 +290,7 @@ int main(int argc, char** argv) {
             options.Records.push_back(unsigned(number));
             break;
         case OptAllowDuplicate: options.AllowDuplicate = true; break;
+        case OptAll: options.All = true; break;
         case OptWhere: options.Where = value; break;
         case OptSort: options.Sort = value; break;
         }
@@ -296,6 +303,7 @@ int main(int argc, char** argv) {
     if (filters.Marked && filters.Unmarked) return UsageError(command->Name, "--marked and --unmarked exclude each other");
     if (command->Run == ImportCommand && options.From.empty()) return UsageError(command->Name, "import needs --from FILE");
     if (command->Run == SweepCommand && !olderGiven) return UsageError(command->Name, "sweep needs --older-than DAYS");
+    if (options.All && options.Apply) return UsageError(command->Name, "--all lists a dry run; it does not go with --apply");
     if (command->Run == UnpurgeCommand && options.Name.empty() == options.Records.empty())
         return UsageError(command->Name, "unpurge takes either --name PATTERN or --record N");
     if (command->Run == ExportCommand && !formatGiven) options.Format = FormatCsv;

@@ -96,6 +96,15 @@ const UserRecord* NextRecord(RecordScan* scan) {
     return &Block[BlockNext++];
 }
 
+bool RestartScan(RecordScan* scan) {
+    if (scan->Selection) RestartQuery(scan->Selection);
+    scan->Length = FileLength(scan->File);
+    scan->Number = 0;
+    scan->ReadFailed = false;
+    BlockCount = BlockNext = 0;
+    return scan->Length >= 0;
+}
+
 std::string TrailingBytes(RecordScan* scan) {
     unsigned count = unsigned(scan->Length % RecordSize);
     std::string bytes(count, '\0');

@@ -1,5 +1,5 @@
 // sql: one read-only query of the query language, its rows as a table
-// that fits 80 columns, as CSV with a header row, or as JSON (an array of
+// that fits the terminal (80 columns into a file or pipe), as CSV with a header row, or as JSON (an array of
 // objects keyed by the column names). The query itself, and what it may
 // do, are the query module's; this file only writes the rows.
 #include <cmath>
@@ -12,16 +12,20 @@
 #include "cli/users.h"
 #include "query/query.h"
 #include "userfile/cp437.h"
+#include "system/environment.h"
 #include "system/files.h"
 #include "userfile/stamp.h"
 
 namespace {
 
-// The table's width. The terminal's own width can replace it once the
-// companion has one place that asks for it.
-int TableWidth() { return 80; }
+// The table's width: the terminal's, as list's table takes it, or 80
+// columns into a file or pipe.
+int TableWidth() {
+    int width = OutputTerminalColumns();
+    return width > 0 ? width : 80;
+}
 
-const char CsvLineEnd[] = "\r\n";  // as the other CSV output of the companion
+const char CsvLineEnd[] = "\n";  // as the other CSV output of the companion
 
 // The column names made unique the way SQLite makes them for a view:
 // the second "x" is "x:1", the third "x:2".

@@ -41,6 +41,7 @@ struct UsersOptions {
     bool Strict = false;
     uint16_t Days = 0;
     bool Apply = false;
+    bool All = false;  // sweep's dry run lists every record
     bool Yes = false;
     std::string Name;
     std::vector<unsigned> Records;
@@ -87,6 +88,10 @@ bool BeginScan(RecordScan* scan, const std::string& path);
 int SelectInScan(RecordScan* scan, const std::string& where, const std::string& sort);
 // The next whole record, or nullptr at the end; scan->Number is its number.
 const UserRecord* NextRecord(RecordScan* scan);
+// Back to the start of the same open file, its length read again, for a
+// second pass (a selection runs again); false when the length cannot be
+// read.
+bool RestartScan(RecordScan* scan);
 // After the last record: the exit code the command ends with, the message
 // said, what was written so far thrown away when the selection failed as
 // it ran (ExitUsage). ExitDone when the scan went well.

@@ -108,6 +108,11 @@ QueryStep StepQuery(QueryStatement* s, std::string* error) {
     return (rc & 0xFF) == SQLITE_IOERR ? QueryReadFailed : QueryFailed;
 }
 
+void RestartQuery(QueryStatement* s) {
+    // What a reset returns is the last step's outcome, already told.
+    sqlite3_reset(s->Statement);
+}
+
 void FinishQuery(QueryStatement* s) {
     if (!s) return;
     sqlite3_finalize(s->Statement);

@@ -49,6 +49,10 @@ enum QueryStep {
 // Runs the statement to its next row.
 QueryStep StepQuery(QueryStatement* statement, std::string* error);
 
+// Puts the statement back before its first row: the next step runs it
+// again, reading the file afresh.
+void RestartQuery(QueryStatement* statement);
+
 // Ends the statement; nullptr is fine.
 void FinishQuery(QueryStatement* statement);
 

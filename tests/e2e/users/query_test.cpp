@@ -123,7 +123,8 @@ TEST(Query, RefusedOrBadStatementsExitTwoAndWriteNothing) {
     for (const Case& c : cases) {
         BoardFolder board;
         std::map<std::string, std::string> before = FolderImage(board.scratch.dir);
-        for (const char* format : {"json", "csv"}) {
+        for (const char* format : {"json", "csv", "table"}) {
+            if (c.args[0] == "export" && std::string(format) == "table") continue;
             std::vector<std::string> args = c.args;
             args.insert(args.end(), {"--format", format});
             UsersRun run = board.Run(args);
@@ -244,7 +245,8 @@ TEST(Query, RecordNumberConstraintsReadOnlyWhatTheyNeed) {
     if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " and ptrace to count the reads";
     EXPECT_EQ(BytesRead(scratch.dir, {"sql", "SELECT count(*) FROM callers"}), 2000L * RecordSize);
     EXPECT_EQ(BytesRead(scratch.dir, {"sql", "SELECT Name FROM callers WHERE Record = 1500"}), long(RecordSize));
-    EXPECT_EQ(BytesRead(scratch.dir, {"list", "--where", "Record BETWEEN 10 AND 19"}), 10L * RecordSize);
+    EXPECT_EQ(BytesRead(scratch.dir, {"list", "--where", "Record BETWEEN 10 AND 19", "--format", "csv"}),
+              10L * RecordSize);
     EXPECT_EQ(BytesRead(scratch.dir, {"sql", "SELECT Name FROM callers WHERE Record IN (5, 1900)"}), 2L * RecordSize);
 }
 
