@@ -14,7 +14,9 @@
 
 struct CallersCursor;
 
-const int MaxReadableViews = 4;  // callers now; the journal's history joins it
+// The views a statement may read: callers, and the journal's history once
+// the journal registers its own module here as AddCallersView does.
+const int MaxReadableViews = 4;
 
 struct QueryDatabase {
     sqlite3* Db = nullptr;

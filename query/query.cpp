@@ -36,7 +36,8 @@ QueryDatabase* OpenQueryDatabase(int file, const char* today, std::string* error
     // cache size (never less than 250 pages) and spills the rest to a
     // temporary file: small pages and cache keep the peak of a sort of
     // 65535 records near that of reading the file.
-    if (sqlite3_exec(db->Db, "PRAGMA page_size = 1024; PRAGMA cache_size = -256", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const char* sortRoom = "PRAGMA page_size = 1024; PRAGMA cache_size = -256";
+    if (sqlite3_exec(db->Db, sortRoom, nullptr, nullptr, nullptr) != SQLITE_OK) {
         *error = sqlite3_errmsg(db->Db);
         CloseQueryDatabase(db);
         return nullptr;

@@ -22,7 +22,7 @@ struct QueryStatement;  // one checked statement of that connection
 // counted to today (a date stamp, normally TodayStamp). nullptr with
 // *error set when SQLite cannot be started.
 QueryDatabase* OpenQueryDatabase(int file, const char* today, std::string* error);
-// Ends every statement still open and closes the connection; nullptr is fine.
+// Closes the connection, its statements finished first; nullptr is fine.
 void CloseQueryDatabase(QueryDatabase* db);
 
 // The callers whose records make where true (any SQL expression over the

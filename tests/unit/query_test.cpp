@@ -116,8 +116,8 @@ TEST(QueryView, ColumnsAreTheFieldsAnEditorMayShow) {
     FinishQuery(q);
     // No password and none of the board's own bytes.
     const std::vector<std::string> expected = {
-        "Record", "Name",   "City",  "FirstCalled", "TimesCalled", "MsgArea",     "Privilege", "PrivilegeName", "LastCalled",
-        "DaysSince", "Flags", "Marked", "UploadedK", "DownloadedK", "FileArea", "Credit",     "Debit"};
+        "Record",    "Name",  "City",   "FirstCalled", "TimesCalled", "MsgArea", "Privilege", "PrivilegeName",
+        "LastCalled", "DaysSince", "Flags", "Marked", "UploadedK", "DownloadedK", "FileArea", "Credit", "Debit"};
     EXPECT_EQ(names, expected);
 }
 

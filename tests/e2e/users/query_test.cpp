@@ -76,7 +76,8 @@ TEST(Query, ListAndExportTakeWhereAndSort) {
 TEST(Query, DaysSinceIsTheAgeOlderThanUses) {
     Scratch scratch;
     std::vector<UserRecord> records;
-    for (int days : {0, 1, 29, 30, 31, 364, 365, 366, 800, -3}) records.push_back(MakeCaller("A B", "C", StampDaysAgo(days).c_str()));
+    for (int days : {0, 1, 29, 30, 31, 364, 365, 366, 800, -3})
+        records.push_back(MakeCaller("A B", "C", StampDaysAgo(days).c_str()));
     records.push_back(MakeCaller("No Date", "C", ""));
     WriteBytes(scratch.Path("user.bbs"), Join(records));
     for (int days : {0, 30, 365}) {
