@@ -2,10 +2,10 @@
 // cat over the same file, in one run: a full find with no match, a full
 // mark-old pass and a purge (from the answer to its question), each through
 // the real program under a pseudo-terminal; and, when it is built, the
-// companion's listing and export. Also counts the bytes each walk sends to
-// the terminal, the system calls per record, the flushes to the disk of a
-// purge and the peak memory, and prints one table of medians, each row
-// against its target. Exits 0 when every target is met.
+// companion's listing, export and queries. Also counts the bytes each walk
+// sends to the terminal, the system calls per record, the flushes to the
+// disk of a purge and the peak memory, and prints one table of medians,
+// each row against its target. Exits 0 when every target is met.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -331,25 +331,34 @@ int main(int argc, char** argv) {
         {"purge", Median(purge), std::to_string(purgeBytes), "", 2.0, "copy+flush", flushm,
          purgeBytes <= TtyLimit, "", "", Median(purgeRatios)},
     };
-    // The companion's rows: at most twice the memory of cat, and in time
-    // at most half of dd bs=180; the JSON export writes about four times
-    // the bytes of the file, so it may take three quarters.
+    // The companion's rows, each against a share of dd bs=180 and a
+    // multiple of cat's memory: a listing and export at most half of dd (the
+    // JSON export writes about four times the bytes of the file, so it may
+    // take three quarters) and twice cat's memory; a query, which SQLite
+    // runs over the view, at most dd and three times cat's memory.
     struct Companion {
         const char* Name;
         const char* Command;
-        double Limit;
+        double Limit;      // times dd
+        double Memory;     // times cat's peak
+        const char* Also;  // the memory target as shown
     };
-    const Companion companion[] = {{"sysop-users list csv", "list --format csv", 0.5},
-                                   {"sysop-users export json", "export --format json", 0.75}};
+    const Companion companion[] = {
+        {"sysop-users list csv", "list --format csv", 0.5, 2, ", 2 x cat KB"},
+        {"sysop-users export json", "export --format json", 0.75, 2, ", 2 x cat KB"},
+        {"list --where DaysSince", "list --where 'DaysSince > 365' --format csv", 1.0, 3, ", 3 x cat KB"},
+        {"sql GROUP BY privilege", "sql 'SELECT PrivilegeName, count(*) FROM callers GROUP BY 1'", 1.0, 3,
+         ", 3 x cat KB"},
+    };
     for (const Companion& c : companion) {
-        Row r{c.Name, 0, "", "", c.Limit, "dd", ddm, true, "", ", 2 x cat KB"};
+        Row r{c.Name, 0, "", "", c.Limit, "dd", ddm, true, "", c.Also};
         if (users.empty() || access(users.c_str(), X_OK) != 0) {
             r.Skipped = "sysop-users not built";
         } else {
             FreshCopy();
             std::pair<double, long> t = TimeCompanion(users, c.Command, file, rounds);
             r.Seconds = t.first;
-            r.Ok = t.first >= 0 && (t.second < 0 || catKb < 0 || t.second <= 2 * catKb);
+            r.Ok = t.first >= 0 && (t.second < 0 || catKb < 0 || t.second <= c.Memory * catKb);
             r.PeakKb = t.second >= 0 ? std::to_string(t.second) : "n/a";
             if (t.first < 0) r.Seconds = 0;
         }

@@ -1,6 +1,8 @@
 // list: one line per record, filtered, as a table that fits the terminal,
 // CSV or JSON. Ages, names and privileges come from the record layer's own
-// rules, so a listing agrees with what the editor shows and finds.
+// rules, so a listing agrees with what the editor shows and finds; --where
+// and --sort are the query language's, whose DaysSince is the age
+// --older-than uses.
 #include <cstdio>
 
 #include "cli/output.h"
@@ -113,7 +115,7 @@ bool MeasureTable(RecordScan* scan, const UsersOptions& options, TableLayout* la
     while (const UserRecord* r = NextRecord(scan))
         if (Passes(*r, options.Filters)) MeasureTableRow(layout, scan->Number, *r);
     FitTableLayout(layout);
-    return !scan->ReadFailed && RestartScan(scan);
+    return !scan->ReadFailed && scan->QueryError.empty() && RestartScan(scan);
 }
 
 }  // namespace
@@ -121,11 +123,17 @@ bool MeasureTable(RecordScan* scan, const UsersOptions& options, TableLayout* la
 int ListCommand(const UsersOptions& options) {
     RecordScan scan;
     if (!BeginScan(&scan, options.Path)) return ExitProblems;
+    // The other filters still apply to what --where picks: both must hold.
+    if (int code = SelectInScan(&scan, options.Where, options.Sort)) {
+        EndScan(&scan);
+        return code;
+    }
     TableLayout layout;
     if (options.Format == FormatTable) {
         if (!MeasureTable(&scan, options, &layout)) {
+            int code = ScanOutcome(scan, options.Path);
             EndScan(&scan);
-            return Refuse(options.Path, "read error");
+            return code ? code : Refuse(options.Path, "read error");
         }
         OutTableHeader(layout);
     }
@@ -141,8 +149,7 @@ int ListCommand(const UsersOptions& options) {
     }
     if (options.Format == FormatTable) OutTableLegend(layout);
     if (options.Format == FormatJson) OutString("\n]\n");
-    bool failed = scan.ReadFailed;
+    int code = ScanOutcome(scan, options.Path);
     EndScan(&scan);
-    if (failed) return Refuse(options.Path, "read error");
-    return FinishOutput(ExitDone);
+    return code ? code : FinishOutput(ExitDone);
 }

@@ -34,6 +34,7 @@ const char* const ProgramHelp =
     "  sweep     mark old callers as the editor's O does (a dry run without --apply)\n"
     "  purge     the editor's purge of the marked records\n"
     "  unpurge   put purged records back at the end of the user file\n"
+    "  sql       one read-only SQL query over the view callers\n"
     "\n"
     "  --help     show this text; COMMAND --help shows a command's options\n"
     "  --version  show the version\n"
@@ -49,9 +50,13 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"list", ListCommand, "list [-f PATH] [--format table|csv|json] [filters]",
+    {"list", ListCommand, "list [-f PATH] [--format table|csv|json] [filters] [--sort ORDER]",
      "  --format FORMAT     table (the default: as wide as the terminal, 80\n"
      "                      columns into a file or pipe), csv or json\n"
+     "  --where EXPR        an SQL expression over the columns of the view callers\n"
+     "                      (see sql --help), e.g. 'TimesCalled > 100 AND UploadedK = 0'\n"
+     "  --sort ORDER        an SQL ORDER BY list over the same columns, e.g.\n"
+     "                      'DaysSince DESC, Name'; file order otherwise\n"
      "  --marked            only records marked deleted\n"
      "  --unmarked          only records not marked\n"
      "  --name PATTERN      name holds PATTERN: part of the name, ? any one\n"
@@ -59,10 +64,13 @@ const Command Commands[] = {
      "  --city PATTERN      city holds PATTERN, the same way\n"
      "  --privilege LEVEL   Twit, Disgrace, Normal, Priveleged, Extra, Sysop or a number\n"
      "  --older-than DAYS   last call more than DAYS ago (no date is never old)\n"
-     "  --since DATE        last call on or after DATE (YYYY-MM-DD)\n"},
-    {"export", ExportCommand, "export [-f PATH] [--format csv|json] [--with-passwords]",
+     "  --since DATE        last call on or after DATE (YYYY-MM-DD)\n"
+     "The filters and --where combine: a record is listed when all of them hold.\n"},
+    {"export", ExportCommand, "export [-f PATH] [--format csv|json] [--with-passwords] [--where EXPR]",
      "  --format FORMAT     csv (the default) or json\n"
-     "  --with-passwords    include the passwords, left out otherwise\n"},
+     "  --with-passwords    include the passwords, left out otherwise\n"
+     "  --where EXPR        only the records EXPR picks (an SQL expression over the\n"
+     "                      view callers, see sql --help)\n"},
     {"import", ImportCommand, "import --from FILE [--format csv|json] [--strict] -f NEW",
      "  --from FILE         the export to read\n"
      "  --format FORMAT     csv or json (json by default for a name ending .json)\n"
@@ -84,13 +92,27 @@ const Command Commands[] = {
      "  --name PATTERN      the records whose name holds PATTERN\n"
      "  --record N          record N of the old-records file (may be repeated)\n"
      "  --allow-duplicate   add a name the user file holds already\n"},
+    {"sql", SqlCommand, "sql [-f PATH] [--format table|csv|json] QUERY",
+     "  --format FORMAT     table (the default: as wide as the terminal, 80\n"
+     "                      columns into a file or pipe), csv or json\n"
+     "QUERY is one SELECT (or WITH) over the view callers, one row per record:\n"
+     "  Record, Name, City, FirstCalled, TimesCalled, MsgArea, Privilege,\n"
+     "  PrivilegeName, LastCalled, DaysSince, Flags, Marked, UploadedK,\n"
+     "  DownloadedK, FileArea, Credit, Debit\n"
+     "Dates are text \"YYYY-MM-DD HH:MM:SS\" (NULL without a date), DaysSince the\n"
+     "days since the last call as --older-than counts them, money in dollars,\n"
+     "Marked 1 or 0, PrivilegeName Twit ... Sysop (NULL off the table). Text is\n"
+     "UTF-8; LIKE ignores the case of accented letters too. Nothing but reading\n"
+     "is allowed: a refused or bad query exits 2.\n"
+     "  sysop-users sql \"SELECT PrivilegeName, count(*) FROM callers GROUP BY 1\"\n"},
 };
 
 enum OptionCode {
     OptFile = 'f',
     OptHelp = 'h',
     OptFormat = 256, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince,
-    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptAll,
+    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptAll, OptWhere,
+    OptSort,
 };
 
 // Which options each command takes.
@@ -100,13 +122,15 @@ struct OptionUse {
 };
 
 const OptionUse Uses[] = {
-    {"list", {OptFormat, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince}},
-    {"export", {OptFormat, OptWithPasswords}},
+    {"list", {OptFormat, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince, OptWhere,
+              OptSort}},
+    {"export", {OptFormat, OptWithPasswords, OptWhere}},
     {"import", {OptFrom, OptFormat, OptStrict}},
     {"check", {}},
     {"sweep", {OptOlderThan, OptApply, OptAll}},
     {"purge", {OptYes}},
     {"unpurge", {OptFrom, OptName, OptRecord, OptAllowDuplicate}},
+    {"sql", {OptFormat}},
 };
 
 const struct option LongOptions[] = {
@@ -128,6 +152,8 @@ const struct option LongOptions[] = {
     {"record", required_argument, nullptr, OptRecord},
     {"allow-duplicate", no_argument, nullptr, OptAllowDuplicate},
     {"all", no_argument, nullptr, OptAll},
+    {"where", required_argument, nullptr, OptWhere},
+    {"sort", required_argument, nullptr, OptSort},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -218,7 +244,7 @@ int main(int argc, char** argv) {
         case OptFile: options.Path = value; break;
         case OptHelp: ShowCommandHelp(*command); return ExitDone;
         case OptFormat:
-            if (!ReadFormat(optarg, command->Run == ListCommand, &options.Format))
+            if (!ReadFormat(optarg, command->Run == ListCommand || command->Run == SqlCommand, &options.Format))
                 return UsageError(command->Name, "--format: no format named " + value);
             formatGiven = true;
             break;
@@ -265,7 +291,13 @@ int main(int argc, char** argv) {
             break;
         case OptAllowDuplicate: options.AllowDuplicate = true; break;
         case OptAll: options.All = true; break;
+        case OptWhere: options.Where = value; break;
+        case OptSort: options.Sort = value; break;
         }
+    }
+    if (command->Run == SqlCommand) {
+        if (optind == subArgc) return UsageError(command->Name, "sql needs a QUERY");
+        options.Query = subArgv[optind++];
     }
     if (optind < subArgc) return UsageError(command->Name, std::string("unexpected argument ") + subArgv[optind]);
     if (filters.Marked && filters.Unmarked) return UsageError(command->Name, "--marked and --unmarked exclude each other");

@@ -56,6 +56,8 @@ bool OutFlush() {
     return !OutputFailed;
 }
 
+void OutDiscard() { Fill = 0; }
+
 char* OutReserve(size_t count) {
     if (count > BufferSize - Fill) OutFlush();
     return Buffer + Fill;

@@ -61,6 +61,8 @@ std::string CountOf(unsigned long count, const char* one, const char* many);
 
 // Writes what is buffered; false when the output failed (now or before).
 bool OutFlush();
+// Throws away what is buffered and not yet written.
+void OutDiscard();
 
 // Length of a text field's characters: up to its zero, at most size.
 size_t TextLength(const char* field, size_t size);
