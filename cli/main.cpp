@@ -34,6 +34,7 @@ const char* const ProgramHelp =
     "  sweep     mark old callers as the editor's O does (a dry run without --apply)\n"
     "  purge     the editor's purge of the marked records\n"
     "  unpurge   put purged records back at the end of the user file\n"
+    "  sql       one read-only SQL query over the view callers\n"
     "  history   the journal of every change, who made it and when\n"
     "  undo      undo changes of the journal\n"
     "\n"
@@ -51,8 +52,13 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"list", ListCommand, "list [-f PATH] [--format table|csv|json] [filters]",
-     "  --format FORMAT     table (80 columns, the default), csv or json\n"
+    {"list", ListCommand, "list [-f PATH] [--format table|csv|json] [filters] [--sort ORDER]",
+     "  --format FORMAT     table (the default: as wide as the terminal, 80\n"
+     "                      columns into a file or pipe), csv or json\n"
+     "  --where EXPR        an SQL expression over the columns of the view callers\n"
+     "                      (see sql --help), e.g. 'TimesCalled > 100 AND UploadedK = 0'\n"
+     "  --sort ORDER        an SQL ORDER BY list over the same columns, e.g.\n"
+     "                      'DaysSince DESC, Name'; file order otherwise\n"
      "  --marked            only records marked deleted\n"
      "  --unmarked          only records not marked\n"
      "  --name PATTERN      name holds PATTERN: part of the name, ? any one\n"
@@ -60,10 +66,13 @@ const Command Commands[] = {
      "  --city PATTERN      city holds PATTERN, the same way\n"
      "  --privilege LEVEL   Twit, Disgrace, Normal, Priveleged, Extra, Sysop or a number\n"
      "  --older-than DAYS   last call more than DAYS ago (no date is never old)\n"
-     "  --since DATE        last call on or after DATE (YYYY-MM-DD)\n"},
-    {"export", ExportCommand, "export [-f PATH] [--format csv|json] [--with-passwords]",
+     "  --since DATE        last call on or after DATE (YYYY-MM-DD)\n"
+     "The filters and --where combine: a record is listed when all of them hold.\n"},
+    {"export", ExportCommand, "export [-f PATH] [--format csv|json] [--with-passwords] [--where EXPR]",
      "  --format FORMAT     csv (the default) or json\n"
-     "  --with-passwords    include the passwords, left out otherwise\n"},
+     "  --with-passwords    include the passwords, left out otherwise\n"
+     "  --where EXPR        only the records EXPR picks (an SQL expression over the\n"
+     "                      view callers, see sql --help)\n"},
     {"import", ImportCommand, "import --from FILE [--format csv|json] [--strict] -f NEW",
      "  --from FILE         the export to read\n"
      "  --format FORMAT     csv or json (json by default for a name ending .json)\n"
@@ -71,11 +80,13 @@ const Command Commands[] = {
      "NEW must not exist; nothing is written unless every record is good.\n"},
     {"check", CheckCommand, "check [-f PATH]",
      "Lists every problem and exits 1, or prints \"N records, no problems\".\n"},
-    {"sweep", SweepCommand, "sweep [-f PATH] --older-than DAYS [--apply]",
+    {"sweep", SweepCommand, "sweep [-f PATH] --older-than DAYS [--apply | --all]",
      "  --older-than DAYS   mark callers whose last call is more than DAYS ago,\n"
      "                      2 to 32767, spared with credit or as Sysop\n"
-     "  --apply             write the marks; without it a dry run lists what\n"
-     "                      would be marked, unmarked and spared\n"},
+     "  --apply             write the marks; without it a dry run lists the\n"
+     "                      records it would mark or unmark, and why\n"
+     "  --all               the dry run lists every record: to be marked, marked\n"
+     "                      already, to be unmarked or spared, and why\n"},
     {"purge", PurgeCommand, "purge [-f PATH] [--yes]",
      "  --yes               purge without asking (needed with no terminal)\n"},
     {"unpurge", UnpurgeCommand, "unpurge [-f PATH] [--from STEM.old] (--name PATTERN | --record N ...)",
@@ -99,13 +110,27 @@ const Command Commands[] = {
      "  --run N             every entry of run N\n"
      "A field is undone only while it holds the entry's new value; otherwise\n"
      "it is a conflict, left as it is, and the exit status is 1.\n"},
+    {"sql", SqlCommand, "sql [-f PATH] [--format table|csv|json] QUERY",
+     "  --format FORMAT     table (the default: as wide as the terminal, 80\n"
+     "                      columns into a file or pipe), csv or json\n"
+     "QUERY is one SELECT (or WITH) over the view callers, one row per record:\n"
+     "  Record, Name, City, FirstCalled, TimesCalled, MsgArea, Privilege,\n"
+     "  PrivilegeName, LastCalled, DaysSince, Flags, Marked, UploadedK,\n"
+     "  DownloadedK, FileArea, Credit, Debit\n"
+     "Dates are text \"YYYY-MM-DD HH:MM:SS\" (NULL without a date), DaysSince the\n"
+     "days since the last call as --older-than counts them, money in dollars,\n"
+     "Marked 1 or 0, PrivilegeName Twit ... Sysop (NULL off the table). Text is\n"
+     "UTF-8; LIKE ignores the case of accented letters too. Nothing but reading\n"
+     "is allowed: a refused or bad query exits 2.\n"
+     "  sysop-users sql \"SELECT PrivilegeName, count(*) FROM callers GROUP BY 1\"\n"},
 };
 
 enum OptionCode {
     OptFile = 'f',
     OptHelp = 'h',
     OptFormat = 256, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince,
-    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptRun, OptPruneBefore,
+    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptAll, OptWhere,
+    OptSort, OptRun, OptPruneBefore,
 };
 
 // Which options each command takes.
@@ -115,15 +140,17 @@ struct OptionUse {
 };
 
 const OptionUse Uses[] = {
-    {"list", {OptFormat, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince}},
-    {"export", {OptFormat, OptWithPasswords}},
+    {"list", {OptFormat, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince, OptWhere,
+              OptSort}},
+    {"export", {OptFormat, OptWithPasswords, OptWhere}},
     {"import", {OptFrom, OptFormat, OptStrict}},
     {"check", {}},
-    {"sweep", {OptOlderThan, OptApply}},
+    {"sweep", {OptOlderThan, OptApply, OptAll}},
     {"purge", {OptYes}},
     {"unpurge", {OptFrom, OptName, OptRecord, OptAllowDuplicate}},
     {"history", {OptRecord, OptName, OptRun, OptSince, OptFormat, OptWithPasswords, OptPruneBefore, OptYes}},
     {"undo", {OptRun}},
+    {"sql", {OptFormat}},
 };
 
 const struct option LongOptions[] = {
@@ -144,6 +171,9 @@ const struct option LongOptions[] = {
     {"yes", no_argument, nullptr, OptYes},
     {"record", required_argument, nullptr, OptRecord},
     {"allow-duplicate", no_argument, nullptr, OptAllowDuplicate},
+    {"all", no_argument, nullptr, OptAll},
+    {"where", required_argument, nullptr, OptWhere},
+    {"sort", required_argument, nullptr, OptSort},
     {"run", required_argument, nullptr, OptRun},
     {"prune-before", required_argument, nullptr, OptPruneBefore},
     {nullptr, 0, nullptr, 0},
@@ -237,7 +267,9 @@ int main(int argc, char** argv) {
         case OptFile: options.Path = value; break;
         case OptHelp: ShowCommandHelp(*command); return ExitDone;
         case OptFormat:
-            if (!ReadFormat(optarg, command->Run == ListCommand || command->Run == HistoryCommand, &options.Format))
+            if (!ReadFormat(optarg,
+                            command->Run == ListCommand || command->Run == SqlCommand || command->Run == HistoryCommand,
+                            &options.Format))
                 return UsageError(command->Name, "--format: no format named " + value);
             formatGiven = true;
             break;
@@ -294,7 +326,14 @@ int main(int argc, char** argv) {
             options.Records.push_back(unsigned(number));
             break;
         case OptAllowDuplicate: options.AllowDuplicate = true; break;
+        case OptAll: options.All = true; break;
+        case OptWhere: options.Where = value; break;
+        case OptSort: options.Sort = value; break;
         }
+    }
+    if (command->Run == SqlCommand) {
+        if (optind == subArgc) return UsageError(command->Name, "sql needs a QUERY");
+        options.Query = subArgv[optind++];
     }
     // undo's entries are its arguments; no other command takes any.
     for (; optind < subArgc && command->Run == UndoCommand; ++optind) {
@@ -315,6 +354,7 @@ int main(int argc, char** argv) {
     if (filters.Marked && filters.Unmarked) return UsageError(command->Name, "--marked and --unmarked exclude each other");
     if (command->Run == ImportCommand && options.From.empty()) return UsageError(command->Name, "import needs --from FILE");
     if (command->Run == SweepCommand && !olderGiven) return UsageError(command->Name, "sweep needs --older-than DAYS");
+    if (options.All && options.Apply) return UsageError(command->Name, "--all lists a dry run; it does not go with --apply");
     if (command->Run == UnpurgeCommand && options.Name.empty() == options.Records.empty())
         return UsageError(command->Name, "unpurge takes either --name PATTERN or --record N");
     if (command->Run == ExportCommand && !formatGiven) options.Format = FormatCsv;

@@ -9,6 +9,9 @@
 
 #include "userfile/record.h"
 
+struct QueryDatabase;
+struct QueryStatement;
+
 const int ExitDone = 0;      // the command did what it was asked
 const int ExitProblems = 1;  // it found problems, or refused
 const int ExitUsage = 2;     // the command line was wrong
@@ -38,10 +41,14 @@ struct UsersOptions {
     bool Strict = false;
     uint16_t Days = 0;
     bool Apply = false;
+    bool All = false;  // sweep's dry run lists every record
     bool Yes = false;
     std::string Name;
     std::vector<unsigned> Records;
     bool AllowDuplicate = false;
+    std::string Where;  // an SQL expression over the view callers, empty for none
+    std::string Sort;   // an SQL ORDER BY list over the same columns
+    std::string Query;  // sql: the query
     std::string Since;        // history: YYYY-MM-DD as given
     std::string PruneBefore;  // history: YYYY-MM-DD, empty when not pruning
     int64_t Run = 0;          // history, undo: 0 for none
@@ -55,6 +62,7 @@ int CheckCommand(const UsersOptions& options);
 int SweepCommand(const UsersOptions& options);
 int PurgeCommand(const UsersOptions& options);
 int UnpurgeCommand(const UsersOptions& options);
+int SqlCommand(const UsersOptions& options);
 int HistoryCommand(const UsersOptions& options);
 int UndoCommand(const UsersOptions& options);
 
@@ -65,18 +73,35 @@ int Refuse(const std::string& path, const std::string& message);
 void Complain(const std::string& path, unsigned long record, const std::string& message);
 
 // Reading a caller file from start to end in large blocks, records and
-// then the bytes after the last whole one, without holding the file.
+// then the bytes after the last whole one, without holding the file; or,
+// with a selection, only the records a --where picks, in its --sort.
 struct RecordScan {
     int File = -1;
     int64_t Length = 0;
     unsigned long Number = 0;  // the record Next returned last
     bool ReadFailed = false;   // a read failed, or the file ended before its length said
+    QueryDatabase* Query = nullptr;      // with a selection
+    QueryStatement* Selection = nullptr;
+    std::string QueryError;    // the selection failed as it ran: SQLite's message
 };
 
 // Opens path for reading; false (with the message said) when it cannot be.
 bool BeginScan(RecordScan* scan, const std::string& path);
+// Makes the scan go through the records where selects, in the order of
+// sort, when either is given. ExitDone, or the exit code after the message
+// was said: ExitUsage for an expression SQLite will not take (nothing
+// else is written), ExitProblems when the query cannot be started.
+int SelectInScan(RecordScan* scan, const std::string& where, const std::string& sort);
 // The next whole record, or nullptr at the end; scan->Number is its number.
 const UserRecord* NextRecord(RecordScan* scan);
+// Back to the start of the same open file, its length read again, for a
+// second pass (a selection runs again); false when the length cannot be
+// read.
+bool RestartScan(RecordScan* scan);
+// After the last record: the exit code the command ends with, the message
+// said, what was written so far thrown away when the selection failed as
+// it ran (ExitUsage). ExitDone when the scan went well.
+int ScanOutcome(const RecordScan& scan, const std::string& path);
 // The bytes after the last whole record (fewer than 180); "" with
 // ReadFailed set when they could not be read.
 std::string TrailingBytes(RecordScan* scan);
