@@ -6,6 +6,7 @@
 #include "core/answers.h"
 #include "core/editor.h"
 #include "core/walkdriver.h"
+#include "journal/journal.h"
 #include "input/field.h"
 #include "input/scan.h"
 #include "screen/form.h"
@@ -80,7 +81,9 @@ void MarkOldFrom(FormState* form, uint16_t days) {
     FollowUserFile(form);
     WalkDriver driver;
     StartWalkDriver(&driver, "Checking Recd #%u");
-    WalkResult result = MarkOldCallers(form->File, form->Number, days, driver.Hooks);
+    BeginJournalRun(form, "mark old");
+    WalkResult result = JournalMarkOldCallers(&form->Changes, form->File, form->Number, days, driver.Hooks);
+    bool journaled = EndJournalRun(form);
     TakeWalkEnd(form, result);
     char message[40];
     if (result.Outcome == WalkReadError)
@@ -91,6 +94,7 @@ void MarkOldFrom(FormState* form, uint16_t days) {
     else
         FormatString(message, sizeof message, "Marked %u as deleted", result.Marked);
     ShowStatus(message);
+    if (!journaled) AddToStatus("not journaled");
 }
 
 void PurgeCommand(FormState* form) {
@@ -126,8 +130,11 @@ void PurgeCommand(FormState* form) {
 
 void RunPurge(FormState* form, const std::string& openedPath) {
     uint16_t startRecord = form->Number;
-    PurgeResult result = PurgeUserFile(form->File, openedPath);
+    WriteHooks hooks = BeginJournalRun(form, "purge");
+    PurgeResult result = PurgeUserFile(form->File, openedPath, &hooks);
+    bool journaled = EndJournalRun(form);
     form->File = result.File;
+    form->Changes.UserFile = result.File;
     // Refused before anything was read: the record shown is still the
     // file's, unless the file is another one now.
     bool reread = result.Reopened;
@@ -166,6 +173,7 @@ void RunPurge(FormState* form, const std::string& openedPath) {
                          !result.Flushed ? "Purged %u, not flushed" : "Purged %u recds",
                          result.Removed);
         ShowStatus(message);
+        if (!journaled) AddToStatus("not journaled");
         if (result.Outcome == PurgeCantReopen) {
             ShowFailure("Cant reopen %.24s", result.Name);
             ProcessExit(1);

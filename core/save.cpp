@@ -26,9 +26,11 @@ bool SaveFirst(FormState* form) {
         return false;
     }
     WriteDateStamp(form->Record.FirstCalled);
+    WriteHooks hooks = BeginJournalRun(form, form->InFile ? "edit" : "new");
     SaveResult result = form->InFile
-                            ? SaveRecordTo(form->File, form->Number, form->AsRead, form->Record)
-                            : AppendRecordTo(form->File, form->Record);
+                            ? SaveRecordTo(form->File, form->Number, form->AsRead, form->Record, &hooks)
+                            : AppendRecordTo(form->File, form->Record, &hooks);
+    bool journaled = EndJournalRun(form);
     // Said after the command's own message, which would hide it at once.
     switch (result.Outcome) {
     case SaveWritten: break;
@@ -43,6 +45,12 @@ bool SaveFirst(FormState* form) {
     case SaveLocked: ShowStatus("Record locked"); return false;
     case SaveFileFull: ShowStatus("File full"); return false;
     case SaveFailed: ShowStatus("Cant save record"); return false;
+    }
+    if (!journaled) {
+        char note[sizeof form->SaveNote];
+        FormatString(note, sizeof note, "%s%s", form->SaveNote[0] ? form->SaveNote : "Saved",
+                     ", not journaled");
+        FormatString(form->SaveNote, sizeof form->SaveNote, "%s", note);
     }
     TakeRecord(form, result.Number, result.Record, true);
     return true;

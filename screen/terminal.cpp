@@ -167,6 +167,8 @@ void ClearScreen() {
 
 void PutChar(unsigned char c) { Send((const char*)&c, 1); }
 
+void SetReverseVideo(bool on) { Send(on ? "\x1b[7m" : "\x1b[m", on ? 4 : 3); }
+
 void PutString(const char* text) {
     for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
         if (*p == '\n') PutChar('\r');

@@ -53,6 +53,9 @@ void ClearScreen();
 // One byte, unchanged.
 void PutChar(unsigned char c);
 
+// What follows is drawn in reverse video (on), or plainly again (off).
+void SetReverseVideo(bool on);
+
 // Bytes with bit 7 cleared; LF goes out as CR LF.
 void PutString(const char* text);
 
