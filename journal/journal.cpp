@@ -22,7 +22,7 @@
 namespace {
 
 // Long enough for another program's commit, short enough for a save.
-const int BusyMillis = 2000;
+const int BusyMillis = 1000;
 
 void Finalize(sqlite3_stmt** statement) {
     sqlite3_finalize(*statement);
@@ -179,7 +179,9 @@ std::vector<PendingEntry> Pending;
 void Before(void* context, const SlotChange* changes, unsigned count) {
     Journal* j = (Journal*)context;
     j->WriteIds.clear();
-    if (!j->Action || j->State == JournalOff) return;
+    // A run that missed once goes on without the journal rather than wait
+    // for it at every write.
+    if (!j->Action || j->State == JournalOff || j->RunMissed) return;
     if (!Ready(j)) {
         j->RunMissed = true;
         return;
