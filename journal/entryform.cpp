@@ -15,26 +15,24 @@
 
 namespace {
 
-void PutName(const UserRecord& r, std::string* name) {
-    name->clear();
-    for (size_t i = 0; i < sizeof r.Name && r.Name[i]; ++i) {
+// Code page 437 text as UTF-8 into out; the bytes of plain ASCII go as
+// they are.
+void PutUtf8(const char* text, size_t size, std::string* out) {
+    size_t length = 0;
+    bool ascii = true;
+    for (; length < size && text[length]; ++length) ascii = ascii && (unsigned char)text[length] < 0x80;
+    if (ascii) {
+        out->assign(text, length);
+        return;
+    }
+    out->clear();
+    for (size_t i = 0; i < length; ++i) {
         char bytes[3];
-        name->append(bytes, Cp437ToUtf8((unsigned char)r.Name[i], bytes));
+        out->append(bytes, Cp437ToUtf8((unsigned char)text[i], bytes));
     }
 }
 
-uint64_t Mix(uint64_t hash, const void* bytes, size_t count) {
-    const unsigned char* p = (const unsigned char*)bytes;
-    for (size_t i = 0; i < count; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
-    return hash;
-}
-
-uint64_t MixValue(uint64_t hash, const FormValue& v) {
-    hash = Mix(hash, &v.IsNumber, 1);
-    if (v.IsNumber) return Mix(hash, &v.Number, sizeof v.Number);
-    hash = Mix(hash, v.Text.data(), v.Text.size() + 1);
-    return Mix(hash, v.Tail.data(), v.Tail.size() + 1);
-}
+void PutName(const UserRecord& r, std::string* name) { PutUtf8(r.Name, sizeof r.Name, name); }
 
 int64_t UndoesOf(const std::vector<JournalUndoTag>& tags, uint32_t number, int field) {
     for (const JournalUndoTag& t : tags)
@@ -77,22 +75,18 @@ void FieldValue(int field, const UserRecord& record, FormValue* value) {
         value->IsNumber = false;
         value->Number = 0;
         value->Text.clear();
-        const char* text = (const char*)FieldBytes(f, record);
-        for (size_t i = 0; i < f.Size && text[i]; ++i) {
-            char bytes[3];
-            value->Text.append(bytes, Cp437ToUtf8((unsigned char)text[i], bytes));
-        }
+        PutUtf8((const char*)FieldBytes(f, record), f.Size, &value->Text);
         char* end = PutFieldTail(form, f, record);
         value->Tail.assign(form, size_t(end - form));
         return;
     }
-    char* end = PutFieldForm(form, f, record);
-    *end = 0;
     value->IsNumber = FieldFormIsNumber(f, record);
     if (value->IsNumber) {
-        value->Number = std::strtoll(form, nullptr, 10);
+        // The number the form writes in decimal.
+        value->Number = FieldWord(f, record);
         value->Text.clear();
     } else {
+        char* end = PutFieldForm(form, f, record);
         value->Number = 0;
         value->Text.assign(form, size_t(end - form));
     }
@@ -153,8 +147,19 @@ size_t BuildEntries(const SlotChange& change, const std::vector<JournalUndoTag>&
         return e;
     };
     if (change.Kind == SlotRewritten) {
+        const unsigned char* a = (const unsigned char*)change.Before;
+        const unsigned char* b = (const unsigned char*)change.After;
         for (size_t i = 0; i < RecordFieldCount; ++i) {
-            if (!FieldDiffers(RecordFields[i], *change.Before, *change.After)) continue;
+            // Eight bytes at a time up to the next difference, then its field.
+            const RecordField& f = RecordFields[i];
+            size_t at = f.Offset;
+            while (at + 8 <= RecordSize && std::memcmp(a + at, b + at, 8) == 0) at += 8;
+            while (at < RecordSize && a[at] == b[at]) ++at;
+            if (at == RecordSize) break;
+            if (at >= f.Offset + f.Size) {
+                while (i + 1 < RecordFieldCount && RecordFields[i + 1].Offset + RecordFields[i + 1].Size <= at) ++i;
+                continue;  // the next turn starts at the field holding at
+            }
             PendingEntry& e = next();
             // The caller as the write leaves it: a renamed caller is found
             // by the new name.
@@ -174,15 +179,26 @@ size_t BuildEntries(const SlotChange& change, const std::vector<JournalUndoTag>&
     return count;
 }
 
-uint64_t EntryHash(const PendingEntry& e) {
-    uint64_t hash = 14695981039346656037ull;
-    hash = Mix(hash, &e.Record, sizeof e.Record);
-    hash = Mix(hash, &e.Field, sizeof e.Field);
-    hash = Mix(hash, e.Name.data(), e.Name.size() + 1);
-    hash = Mix(hash, &e.Undoes, sizeof e.Undoes);
-    if (e.Bytes) hash = Mix(hash, e.Bytes, RecordSize);
-    if (e.Field >= 0) hash = MixValue(MixValue(hash, e.Old), e.New);
-    return hash;
+uint64_t ChangeHash(const SlotChange& change, const std::vector<JournalUndoTag>& tags) {
+    // Four independent lanes of eight bytes: mark old hashes every record
+    // it writes, and a single chain would wait on each multiply.
+    uint64_t lane[4] = {0x9E3779B97F4A7C15ull ^ change.Number, 0xC2B2AE3D27D4EB4Full ^ change.Kind,
+                        0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    auto mix = [&](const UserRecord* r) {
+        uint64_t words[24] = {};  // 180 bytes and the zeros after them
+        std::memcpy(words, r, RecordSize);
+        for (int i = 0; i < 24; i += 4)
+            for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ words[i + k]) * 0xFF51AFD7ED558CCDull;
+    };
+    if (change.Before) mix(change.Before);
+    lane[0] ^= 1;
+    if (change.After) mix(change.After);
+    uint64_t hash = lane[0] ^ (lane[1] >> 1) ^ (lane[2] << 1) ^ (lane[3] >> 7);
+    hash = (hash ^ (hash >> 31)) * 0xC4CEB9FE1A85EC53ull;
+    for (const JournalUndoTag& t : tags)
+        if (t.Number == change.Number || t.Number == 0)
+            hash = (hash ^ uint64_t(t.Undoes) ^ uint64_t(t.Field) << 48) * 0xC4CEB9FE1A85EC53ull;
+    return hash ^ (hash >> 29);
 }
 
 void BindFormValue(sqlite3_stmt* s, int index, const FormValue& v) {

@@ -60,9 +60,10 @@ std::string Utf8ToText(const std::string& utf8, bool* ok);
 size_t BuildEntries(const SlotChange& change, const std::vector<JournalUndoTag>& tags,
                     std::vector<PendingEntry>* entries);
 
-// A hash of everything an entry holds, to tell a write's entry from a
-// staged one.
-uint64_t EntryHash(const PendingEntry& entry);
+// A hash of a slot's change (its kind, number, bytes before and after)
+// and the undo tags that give its entries their Undoes, to tell a write
+// from a staged one without making its entries again.
+uint64_t ChangeHash(const SlotChange& change, const std::vector<JournalUndoTag>& tags);
 
 // Binds a value, or a tail (null when empty), to a statement's parameter.
 void BindFormValue(sqlite3_stmt* statement, int index, const FormValue& value);

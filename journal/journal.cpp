@@ -156,7 +156,7 @@ bool EnsureRun(Journal* j, bool* inserted) {
     return true;
 }
 
-// The staged entry of record number that matches hash and has not come
+// The staged change of record number that matches hash and has not come
 // yet; nullptr when there is none.
 JournalExpected* FindExpected(Journal* j, uint32_t number, uint64_t hash) {
     std::vector<JournalExpected>& v = j->Expected;
@@ -190,16 +190,16 @@ void Before(void* context, const SlotChange* changes, unsigned count) {
     inserted.clear();
     bool began = false, runInserted = false, ok = true;
     for (unsigned c = 0; c < count && ok; ++c) {
+        if (!j->Expected.empty()) {
+            JournalExpected* staged = FindExpected(j, changes[c].Number, ChangeHash(changes[c], j->UndoTags));
+            if (staged) {
+                staged->Seen = true;
+                for (unsigned i = 0; i < staged->Count; ++i) j->WriteIds.push_back(staged->FirstId + i);
+                continue;
+            }
+        }
         size_t made = BuildEntries(changes[c], j->UndoTags, &Pending);
         for (size_t i = 0; i < made && ok; ++i) {
-            if (!j->Expected.empty()) {
-                JournalExpected* staged = FindExpected(j, Pending[i].Record, EntryHash(Pending[i]));
-                if (staged) {
-                    staged->Seen = true;
-                    j->WriteIds.push_back(staged->Id);
-                    continue;
-                }
-            }
             if (!began) {
                 ok = Exec(j, "BEGIN IMMEDIATE");
                 began = ok;
@@ -319,7 +319,8 @@ bool JournalEndRun(Journal* j) {
     if (j->Staging) JournalCommitExpected(j);
     std::vector<int64_t> unseen;
     for (const JournalExpected& e : j->Expected)
-        if (!e.Seen) unseen.push_back(e.Id);
+        if (!e.Seen)
+            for (unsigned i = 0; i < e.Count; ++i) unseen.push_back(e.FirstId + i);
     if (j->State == JournalOpen) MarkIdsFailed(j, unseen);
     bool journaled = !j->RunMissed;
     j->Action = nullptr;
@@ -353,6 +354,7 @@ void JournalExpect(Journal* j, const SlotChange* changes, unsigned count) {
     }
     for (unsigned c = 0; c < count; ++c) {
         size_t made = BuildEntries(changes[c], j->UndoTags, &Pending);
+        JournalExpected staged{changes[c].Number, ChangeHash(changes[c], j->UndoTags), 0, unsigned(made), false};
         for (size_t i = 0; i < made; ++i) {
             if (!BindEntry(j, Pending[i])) {
                 SqlFail(j, "cannot be written");
@@ -363,9 +365,9 @@ void JournalExpect(Journal* j, const SlotChange* changes, unsigned count) {
                 j->RunMissed = true;
                 return;
             }
-            j->Expected.push_back(
-                JournalExpected{Pending[i].Record, EntryHash(Pending[i]), sqlite3_last_insert_rowid(j->Db), false});
+            if (i == 0) staged.FirstId = sqlite3_last_insert_rowid(j->Db);
         }
+        if (made) j->Expected.push_back(staged);
     }
 }
 
@@ -380,7 +382,7 @@ void JournalCommitExpected(Journal* j) {
         j->Run = 0;
         return;
     }
-    j->RunEntries += unsigned(j->Expected.size());
+    for (const JournalExpected& e : j->Expected) j->RunEntries += e.Count;
     // Looked up by record number as the writes come.
     std::vector<JournalExpected>& v = j->Expected;
     bool sorted = true;

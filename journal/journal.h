@@ -29,12 +29,14 @@ enum JournalState {
     JournalNotOne,   // the file at the journal's name is no journal: never written
 };
 
-// An entry committed ahead of the write it describes (see JournalExpect).
+// The entries of one slot's change committed ahead of its write (see
+// JournalExpect).
 struct JournalExpected {
     uint32_t Number;
-    uint64_t Hash;  // of everything the entry holds
-    int64_t Id;
-    bool Seen;      // a write came with exactly this entry
+    uint64_t Hash;     // of the change: its kind, bytes before and after, undo tags
+    int64_t FirstId;   // its entries, one after another
+    unsigned Count;
+    bool Seen;         // a write came with exactly this change
 };
 
 // What the entries of a coming write undo (see JournalTagUndo).

@@ -96,7 +96,7 @@ void TagUndos(Journal* j, const RecordUndo& undo) {
     }
 }
 
-void WriteRecordUndo(Journal* j, int file, const RecordUndo& undo, const WriteHooks& hooks) {
+void WriteRecordUndo(int file, const RecordUndo& undo, const WriteHooks& hooks) {
     UserRecord before, after;
     if (!ReadRecordFrom(file, uint16_t(undo.Number), &before)) {
         SetOutcome(undo, CountRecords(file) < undo.Number ? UndoGone : UndoFailed);
@@ -104,7 +104,6 @@ void WriteRecordUndo(Journal* j, int file, const RecordUndo& undo, const WriteHo
     }
     Apply(undo, before, &after);
     if (std::memcmp(&before, &after, RecordSize) == 0) return;  // nothing holds: conflicts only
-    TagUndos(j, undo);
     RunResult result = RewriteRun(file, uint16_t(undo.Number), 1, &before, &after, Rejudge, (void*)&undo, &hooks);
     if (result.ReadFailed)
         SetOutcome(undo, UndoFailed);
@@ -187,19 +186,19 @@ bool UndoEntries(Journal* j, int file, const std::vector<int64_t>& ids, std::vec
 
     JournalBeginRun(j, "undo");
     WriteHooks hooks = JournalHooks(j);
+    for (const RecordUndo& u : records) TagUndos(j, u);
     if (records.size() > 1) {
         // Many records: their entries in one commit ahead of the writes.
         for (const RecordUndo& u : records) {
             UserRecord before, after;
             if (!ReadRecordFrom(file, uint16_t(u.Number), &before)) continue;
             Apply(u, before, &after);
-            TagUndos(j, u);
             SlotChange change{SlotRewritten, u.Number, &before, &after};
             JournalExpect(j, &change, 1);
         }
         JournalCommitExpected(j);
     }
-    for (const RecordUndo& u : records) WriteRecordUndo(j, file, u, hooks);
+    for (const RecordUndo& u : records) WriteRecordUndo(file, u, hooks);
     for (Pick* pick : removed) PutBack(j, file, pick, results, hooks);
     *journaled = JournalEndRun(j);
     return true;
