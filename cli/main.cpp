@@ -120,7 +120,10 @@ const Command Commands[] = {
      "Dates are text \"YYYY-MM-DD HH:MM:SS\" (NULL without a date), DaysSince the\n"
      "days since the last call as --older-than counts them, money in dollars,\n"
      "Marked 1 or 0, PrivilegeName Twit ... Sysop (NULL off the table). Text is\n"
-     "UTF-8; LIKE ignores the case of accented letters too. Nothing but reading\n"
+     "UTF-8; LIKE ignores the case of accented letters too. The view history\n"
+     "holds the journal's entries with the columns of history --format json\n"
+     "(Id, Run, Time, Who, Program, Action, Record, Name, Field, Old, New).\n"
+     "Nothing but reading\n"
      "is allowed: a refused or bad query exits 2.\n"
      "  sysop-users sql \"SELECT PrivilegeName, count(*) FROM callers GROUP BY 1\"\n"},
 };

@@ -297,6 +297,12 @@ TEST(Journal, HistoryFiltersAndFormats) {
     EXPECT_EQ(csv.Out.substr(0, csv.Out.find('\n') + 1), "Id,Run,Time,Who,Program,Action,Record,Name,Field,Old,New\r\n");
     EXPECT_NE(csv.Out.find(",sysop-users,sweep,3,Cy Cook,Flags,1,0\r\n"), std::string::npos) << csv.Out;
 
+    // The query language's view holds the same entries.
+    UsersRun sql = RunUsers({"sql", "--format", "csv", "SELECT Id, Record, Old, New FROM history WHERE Name LIKE 'cy%'"},
+                            scratch.dir);
+    EXPECT_EQ(sql.Code, 0) << sql.Err;
+    EXPECT_EQ(sql.Out, "Id,Record,Old,New\n5,3,1,0\n2,3,0,1\n");
+
     UsersRun ask = RunUsers({"history", "--prune-before", "2079-12-31"}, scratch.dir);
     EXPECT_EQ(ask.Code, 1) << "pruned with no terminal and no --yes";
     UsersRun prune = RunUsers({"history", "--prune-before", "2079-12-31", "--yes"}, scratch.dir);
