@@ -230,13 +230,17 @@ int main(int argc, char** argv) {
     int subArgc = argc - 1;
     char** subArgv = argv + 1;
     for (;;) {
-        int code = getopt_long(subArgc, subArgv, ":f:ho:", LongOptions, nullptr);
+        int longIndex = -1;
+        int code = getopt_long(subArgc, subArgv, ":f:ho:", LongOptions, &longIndex);
         if (code == -1) break;
         if (code == '?') return UsageError(command->Name, std::string("unknown option ") + subArgv[optind - 1]);
         if (code == ':') return UsageError(command->Name, std::string(subArgv[optind - 1]) + " needs a value");
         bool allowed = code == OptFile || code == OptHelp;
         for (int c : use->Codes) allowed = allowed || c == code;
-        if (!allowed) return UsageError(command->Name, std::string(command->Name) + " takes no " + subArgv[optind - 1]);
+        // Named as given: the last word read may be the option's value.
+        std::string given = longIndex >= 0 ? std::string("--") + LongOptions[longIndex].name
+                                           : std::string("-") + char(code);
+        if (!allowed) return UsageError(command->Name, std::string(command->Name) + " takes no " + given);
         std::string value = optarg ? optarg : "";
         switch (code) {
         case OptFile: options.Path = value; break;
