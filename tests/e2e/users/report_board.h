@@ -123,7 +123,7 @@ const Caller Callers[] = {
     {"Sam Sims", "Rome Ga", 731, 12, 0, Sysop, 0, 0, 0, false},
     {"Tia Tate", "Reno Nv", 3000, 12, 0, Normal, 7, 0, 0, false},
     {"Uma Ung", "Elko Nv", NoDate, 0, 0, 12, 0, 0, 0, false},
-    {"Vic \x1b[2JVale", "Reno\x07 Nv", 0, 18, 45, Normal, 0, 0, 0, false},
+    {"Vic \x1b[2JVale", "Reno\x07 Nv", 0, 18, 45, Normal, 0, 0, 2, false},
 };
 const size_t CallerCount = sizeof Callers / sizeof Callers[0];
 

@@ -140,6 +140,7 @@ TEST_F(ReportTest, TextShowsEachSectionWithBarsScaledToTheLargest) {
                   "  Rank  Record  Name                                 Downloaded",
                   "     1       4  Dee Dell                                 65535K",
                   "     2       6  Flo Ford                                    10K",
+                  "     3      22  Vic ?[2JVale                                 2K",
               }));
     for (const std::string& line : Lines(run.Out)) EXPECT_LE(Utf8Columns(line), 80u) << line;
 }
@@ -185,7 +186,8 @@ TEST_F(ReportTest, JsonHoldsTheSameNumbersUnderTheNamedKeys) {
         {"Record":3,"Name":"Cy Cook","Value":800}, {"Record":7,"Name":"Gus Gray","Value":200},
         {"Record":12,"Name":"Lee Lamb","Value":1}])"));
     EXPECT_EQ(report["TopDownloaders"], nlohmann::json::parse(R"([
-        {"Record":4,"Name":"Dee Dell","Value":65535}, {"Record":6,"Name":"Flo Ford","Value":10}])"));
+        {"Record":4,"Name":"Dee Dell","Value":65535}, {"Record":6,"Name":"Flo Ford","Value":10},
+        {"Record":22,"Name":"Vic \u001b[2JVale","Value":2}])"));
 
     nlohmann::json top2 = nlohmann::json::parse(Report({"--format", "json", "--top", "2"}).Out);
     EXPECT_EQ(top2["TopCallers"].size(), 2u);
