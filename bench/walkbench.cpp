@@ -2,10 +2,10 @@
 // cat over the same file, in one run: a full find with no match, a full
 // mark-old pass and a purge (from the answer to its question), each through
 // the real program under a pseudo-terminal; and, when it is built, the
-// companion's listing and export. Also counts the bytes each walk sends to
-// the terminal, the system calls per record and the peak memory, and prints
-// one table of medians, each row against its target. Exits 0 when every
-// target is met.
+// companion's listing, export and report in each of its forms. Also counts
+// the bytes each walk sends to the terminal, the system calls per record
+// and the peak memory, and prints one table of medians, each row against
+// its target. Exits 0 when every target is met.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -280,19 +280,34 @@ int main(int argc, char** argv) {
         {"purge", Median(purge), std::to_string(purgeBytes), "", 1.15, "copy+flush", flushm,
          purgeBytes <= TtyLimit, "", ""},
     };
-    // The companion's rows: at most half of dd bs=180, and at most twice
-    // the memory of cat.
-    const char* companion[][2] = {{"sysop-users list csv", "list --format csv"},
-                                  {"sysop-users export json", "export --format json"}};
-    for (const auto& c : companion) {
-        Row r{c[0], 0, "", "", 0.5, "dd", ddm, true, "", ", 2 x cat KB"};
+    // The companion's rows: a listing or export at most half of dd bs=180
+    // and twice the memory of cat; a report, which also sorts out its top
+    // lists and (with -o) flushes its file to the disk, at most dd itself
+    // and three times cat's memory.
+    struct Companion {
+        const char* Name;
+        std::string Command;
+        double Limit;
+        long MemoryTimes;
+    };
+    const std::string output = " -o '" + Work + "/report.out'";
+    const Companion companion[] = {
+        {"sysop-users list csv", "list --format csv", 0.5, 2},
+        {"sysop-users export json", "export --format json", 0.5, 2},
+        {"sysop-users report text", "report", 1.0, 3},
+        {"sysop-users report json", "report --format json", 1.0, 3},
+        {"report html -o", "report --format html" + output, 1.0, 3},
+        {"report bulletin -o", "report --format bulletin" + output, 1.0, 3},
+    };
+    for (const Companion& c : companion) {
+        Row r{c.Name, 0, "", "", c.Limit, "dd", ddm, true, "", ", " + std::to_string(c.MemoryTimes) + " x cat KB"};
         if (users.empty() || access(users.c_str(), X_OK) != 0) {
             r.Skipped = "sysop-users not built";
         } else {
             FreshCopy();
-            std::pair<double, long> t = TimeCompanion(users, c[1], file, rounds);
+            std::pair<double, long> t = TimeCompanion(users, c.Command, file, rounds);
             r.Seconds = t.first;
-            r.Ok = t.first >= 0 && (t.second < 0 || catKb < 0 || t.second <= 2 * catKb);
+            r.Ok = t.first >= 0 && (t.second < 0 || catKb < 0 || t.second <= c.MemoryTimes * catKb);
             r.PeakKb = t.second >= 0 ? std::to_string(t.second) : "n/a";
             if (t.first < 0) r.Seconds = 0;
         }
