@@ -10,6 +10,7 @@
 #include "cli/output.h"
 #include "cli/report.h"
 #include "cli/users.h"
+#include "system/files.h"
 #include "system/replacefile.h"
 #include "userfile/fields.h"
 #include "userfile/stamp.h"
@@ -196,6 +197,9 @@ std::string DayLabel(const StampDate& day) {
 }
 
 int ReportCommand(const UsersOptions& options) {
+    // A slip in a cron line must not put a web page over the callers.
+    if (!options.Output.empty() && SameFile(options.Output.c_str(), options.Path.c_str()))
+        return Refuse(options.Output, "is the caller file, left alone");
     ReportData data;
     data.NoNames = options.NoNames;
     if (!Gather(options, &data)) return ExitProblems;

@@ -331,10 +331,12 @@ TEST_F(ReportTest, OutputFileIsReplacedWholeKeepingItsModeAndLinks) {
 }
 
 // A write that cannot finish leaves the old file as it was and no
-// temporary behind; a name that is no plain file is left alone.
+// temporary behind; a name that is no plain file, or leads to the caller
+// file itself, is left alone.
 TEST_F(ReportTest, FailedOutputLeavesTheOldFileAndNoTemporary) {
     WriteBytes(scratch.Path("page.html"), "yesterday's page");
     mkdir(scratch.Path("folder.html").c_str(), 0755);
+    ASSERT_EQ(symlink("user.bbs", scratch.Path("callers.link").c_str()), 0);
     std::map<std::string, std::string> before = FolderImage(scratch.Dir);
 
     // The shell's file-size limit (in KB), with the signal ignored so the
@@ -355,6 +357,8 @@ TEST_F(ReportTest, FailedOutputLeavesTheOldFileAndNoTemporary) {
         {"folder.html", "folder.html: not a regular file, left alone"},
         {"/dev/null", "/dev/null: not a regular file, left alone"},
         {"missing/page.html", "missing/page.html: cannot write the report"},
+        {"user.bbs", "user.bbs: is the caller file, left alone"},
+        {"callers.link", "callers.link: is the caller file, left alone"},
     };
     for (const Case& c : cases) {
         UsersRun run = Report({"--format", "html", "-o", c.output});
