@@ -8,11 +8,11 @@
 #include "cli/users.h"
 #include "system/environment.h"
 #include "system/files.h"
-#include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/survey.h"
 #include "userfile/find.h"
 #include "userfile/purge.h"
+#include "userfile/write.h"
 
 namespace {
 

@@ -58,7 +58,8 @@ void ResetCommands();
 // file ("Saved as Recd #N" when the board took the number meanwhile). True
 // when there was nothing to save or the record reached the file; false,
 // with RecordDirty still set and the file as it was, after "Record gone",
-// "Record locked", "File full" or "Cant save record".
+// "Record moved" (the slot holds another caller now), "Record locked",
+// "File full" or "Cant save record".
 bool SaveFirst();
 
 // Makes record, numbered n, the one on the form with no unsaved change: as

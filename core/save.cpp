@@ -6,6 +6,7 @@
 #include "screen/terminal.h"
 #include "userfile/boardsafe.h"
 #include "userfile/record.h"
+#include "userfile/write.h"
 
 void TakeRecord(uint16_t n, const UserRecord& record, bool inFile) {
     RecordBuffer = record;
@@ -52,6 +53,7 @@ bool SaveFirst() {
         }
         break;
     case SaveGone: ShowStatus("Record gone"); return false;
+    case SaveMoved: ShowStatus("Record moved"); return false;
     case SaveLocked: ShowStatus("Record locked"); return false;
     case SaveFileFull: ShowStatus("File full"); return false;
     case SaveFailed: ShowStatus("Cant save record"); return false;

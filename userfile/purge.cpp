@@ -8,11 +8,13 @@
 #include "userfile/purge.h"
 
 #include <cstring>
+#include <vector>
 
 #include "system/files.h"
 #include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/survey.h"
+#include "userfile/write.h"
 
 namespace {
 
@@ -28,8 +30,9 @@ const int Tries = 2;
 
 struct OutputFile {
     int Handle;
-    unsigned Fill;  // records waiting in Block
-    bool Failed;    // a write came up short
+    uint32_t Written;  // records in the file so far
+    unsigned Fill;     // records waiting in Block
+    bool Failed;       // a write came up short
     UserRecord Block[BlockRecords];
 };
 
@@ -37,15 +40,17 @@ OutputFile KeptRecords, RemovedRecords;  // static: too large for the stack
 
 void StartOutput(OutputFile* out, int handle) {
     out->Handle = handle;
+    out->Written = 0;
     out->Fill = 0;
     out->Failed = false;
 }
 
 bool FlushOutput(OutputFile* out) {
-    unsigned bytes = out->Fill * RecordSize;
-    if (bytes && FileWrite(out->Handle, out->Block, bytes) != bytes) out->Failed = true;
+    if (out->Fill == 0) return !out->Failed;
+    if (!WriteNewRecords(out->Handle, out->Written + 1, out->Block, out->Fill)) out->Failed = true;
     // The disk works while the copy goes on; the final sync waits less.
-    if (bytes) FileStartWriteback(out->Handle);
+    FileStartWriteback(out->Handle);
+    out->Written += out->Fill;
     out->Fill = 0;
     return !out->Failed;
 }
@@ -57,6 +62,11 @@ bool AddRecord(OutputFile* out, const UserRecord& record) {
 
 // The user file is read in blocks too; only whole records count.
 UserRecord InputBlock[BlockRecords];
+
+// The records a pass removes, as the user file held them, with their
+// numbers there: kept only when someone is to hear of them before the swap.
+std::vector<UserRecord> RemovedBytes;
+std::vector<uint32_t> RemovedNumbers;
 
 // A 64-bit sum, eight bytes a step with an FNV-style multiply: enough to
 // tell the board's rewrite of a record from the bytes the purge copied, and
@@ -121,20 +131,26 @@ int CreateBeside(int file, const std::string& name, PurgeOutcome failed, PurgeOu
 }
 
 // Copies the open user file into a new file at dest, for file systems that
-// refuse hard links. PurgeDone when every byte reached the disk.
+// refuse hard links: its records through the record layer's write, then
+// the bytes after them. PurgeDone when every byte reached the disk.
 PurgeOutcome CopyUserFile(int file, const std::string& dest) {
     PurgeOutcome outcome = PurgeDone;
     int out = CreateBeside(file, dest, PurgeCantMakeBackup, &outcome);
     if (out < 0) return outcome;
-    static char block[1 << 16];
-    bool ok = true;
-    for (int64_t offset = 0;; offset += sizeof block) {
-        unsigned n = FileReadAt(file, block, sizeof block, offset);
-        if (n == 0) break;
-        if (FileWrite(out, block, n) != n) {
-            ok = false;
-            break;
-        }
+    int64_t length = FileLength(file);
+    uint32_t records = length < 0 ? 0 : uint32_t(length / RecordSize);
+    bool ok = length >= 0;
+    for (uint32_t number = 0; ok && number < records;) {
+        unsigned want = records - number < BlockRecords ? records - number : BlockRecords;
+        ok = FileReadAt(file, InputBlock, want * RecordSize, int64_t(number) * RecordSize) == want * RecordSize &&
+             WriteNewRecords(out, number + 1, InputBlock, want);
+        number += want;
+    }
+    if (ok) {
+        char trailing[RecordSize];
+        unsigned stray = unsigned(length % RecordSize);
+        ok = FileReadAt(file, trailing, stray, int64_t(records) * RecordSize) == stray &&
+             WriteTrailingBytes(out, records, std::string(trailing, stray));
     }
     ok = ok && FileLength(out) == FileLength(file) && FileSync(out) == 0;
     FileClose(out);
@@ -195,10 +211,11 @@ void RemoveTemporaries(const PurgeNames& names) {
 // three temporaries built and on disk, and the user file checked to hold
 // the bytes copied. PurgeDone with the temporaries open in *kept and *removed;
 // on any other outcome nothing of the pass is left. PurgeFileChanged when
-// the user file changed or lost its name meanwhile.
+// the user file changed or lost its name meanwhile. With keepRemoved the
+// removed records are also kept in RemovedBytes and RemovedNumbers.
 PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std::string& userPath,
                               const PurgeNames& names, int* kept, int* removed, unsigned* count,
-                              uint16_t* stoppedAt) {
+                              uint16_t* stoppedAt, bool keepRemoved) {
     int64_t length = FileLength(file);
     if (length < 0) return PurgeDiskFull;
     unsigned records = unsigned(length / RecordSize);
@@ -216,6 +233,8 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
 
     uint64_t sum = EmptySum;
     *count = 0;
+    RemovedBytes.clear();
+    RemovedNumbers.clear();
     bool full = false;
     unsigned number = 0;  // the last record taken from the user file
     while (!full && number < records) {
@@ -227,6 +246,10 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
             UserRecord& record = InputBlock[i];
             ++number;
             bool goes = PurgeRemoves(record);
+            if (goes && keepRemoved) {
+                RemovedBytes.push_back(record);
+                RemovedNumbers.push_back(number);
+            }
             SetWord(record.Flags, 0);
             if (!AddRecord(goes ? &RemovedRecords : &KeptRecords, record)) {
                 full = true;
@@ -319,7 +342,8 @@ PurgeNames PurgeNamesFor(const std::string& userPath) {
                       stem + ".bak"};
 }
 
-PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
+PurgeResult PurgeUserFile(int file, const std::string& openedPath, const WriteHooks* hooks) {
+    bool listening = hooks && (hooks->Before || hooks->After);
     bool reopened = false;
     auto finish = [&](PurgeResult result) {
         result.Reopened = reopened;
@@ -354,7 +378,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         unsigned count = 0;
         uint16_t stoppedAt = 0;
         PurgeOutcome built =
-            BuildTemporaries(file, openedPath, userPath, names, &temp, &old, &count, &stoppedAt);
+            BuildTemporaries(file, openedPath, userPath, names, &temp, &old, &count, &stoppedAt, listening);
         if (built == PurgeFileChanged && tries < Tries) {
             FileUnlockRange(file, 0, 0);
             continue;
@@ -368,7 +392,17 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
             return release(result);
         }
 
-        if (FileReplace(names.Temp.c_str(), userPath.c_str()) != 0) {
+        // Whoever listens hears of the removed records before the swap, and
+        // of whether it happened.
+        std::vector<SlotChange> changes;
+        if (listening)
+            for (size_t i = 0; i < RemovedBytes.size(); ++i)
+                changes.push_back(SlotChange{SlotRemoved, RemovedNumbers[i], &RemovedBytes[i], nullptr});
+        unsigned told = unsigned(changes.size());
+        if (listening && hooks->Before && told) hooks->Before(hooks->Context, changes.data(), told);
+        bool swapped = FileReplace(names.Temp.c_str(), userPath.c_str()) == 0;
+        if (listening && hooks->After && told) hooks->After(hooks->Context, changes.data(), told, swapped);
+        if (!swapped) {
             FileClose(temp);
             FileClose(old);
             RemoveTemporaries(names);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "userfile/write.h"
+
 struct PurgeNames {
     std::string Temp;        // the records that stay, becomes the user file
     std::string OldTemp;     // the removed records, becomes Old
@@ -62,7 +64,10 @@ struct PurgeResult {
 // the user file's owner and mode. Before the swap every failure leaves the
 // user file, the previous old-records file and backup exactly as they
 // were, the temporaries removed. After the swap file is closed and the new
-// user file opened in its place.
-PurgeResult PurgeUserFile(int file, const std::string& openedPath);
+// user file opened in its place. hooks, which may be null, hear of the
+// removed records (SlotRemoved: their numbers and bytes in the user file
+// as it was) under the lock just before the swap, and of whether the swap
+// happened; a purge that removes nothing tells them nothing.
+PurgeResult PurgeUserFile(int file, const std::string& openedPath, const WriteHooks* hooks = nullptr);
 
 #endif

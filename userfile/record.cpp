@@ -1,6 +1,6 @@
-// Reading and writing caller records by number. Each access is one
-// positioned transfer of the record's 180-byte slot, so the file position
-// is never left anywhere that matters.
+// Reading caller records by number; writing them is userfile/write.h's.
+// Each access is one positioned transfer of whole 180-byte slots, so the
+// file position is never left anywhere that matters.
 #include "userfile/record.h"
 
 #include <cstring>
@@ -37,16 +37,6 @@ bool ReadRecordFrom(int file, uint16_t n, UserRecord* record) {
     if (ReadRecordBlock(file, &scratch, 1, n) != 1) return false;
     std::memcpy(record, &scratch, RecordSize);
     return true;
-}
-
-bool WriteRecordTo(int file, uint16_t n, const UserRecord& record) {
-    if (n == 0) return false;
-    int64_t offset = SlotOffset(n);
-    int64_t length = FileLength(file);
-    if (FileWriteAt(file, &record, RecordSize, offset) == RecordSize) return true;
-    // A failed append (a full disk) must not leave part of a record behind.
-    if (length >= 0 && offset >= length) FileTruncate(file, length);
-    return false;
 }
 
 unsigned CountRecords(int file) {

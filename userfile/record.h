@@ -1,5 +1,6 @@
-// The caller record as the board stores it, reading and writing records by
-// number in any open caller file, and the editor's one copy in memory.
+// The caller record as the board stores it, reading records by number in
+// any open caller file (writing them is userfile/write.h's), and the
+// editor's one copy in memory.
 // Every 16-bit field is kept as two bytes, low byte first, so the layout is
 // the file's on any host; Word/SetWord read and write them. Fields that no
 // command changes pass through untouched because the record is read and
@@ -91,10 +92,6 @@ bool ReadRecordFrom(int file, uint16_t n, UserRecord* record);
 // Reads up to maxRecords whole records of file from record first on into
 // block, in one transfer, never past record 65535. Returns how many came.
 unsigned ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first);
-
-// Writes record into slot n of file. True when all 180 bytes reached the
-// file; a failed append is cut back so no part of a record is left behind.
-bool WriteRecordTo(int file, uint16_t n, const UserRecord& record);
 
 // Whole records in file, at most the 65535 that can be numbered.
 unsigned CountRecords(int file);

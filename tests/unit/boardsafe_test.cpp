@@ -21,10 +21,17 @@
 #include "userfile/markold.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
+#include "userfile/write.h"
 
 namespace {
 
 std::string Bytes(const UserRecord& r) { return std::string((const char*)&r, RecordSize); }
+
+// The board's own write of record n: a plain positioned write through its
+// own open file, as another program makes it.
+bool BoardPut(int board, uint16_t n, const UserRecord& r) {
+    return FileWriteAt(board, &r, RecordSize, int64_t(n - 1) * RecordSize) == RecordSize;
+}
 
 std::string Image(const std::vector<UserRecord>& records) {
     std::string bytes;
@@ -73,7 +80,7 @@ protected:
         RemoveBoard(&Disk);
     }
     void BoardWrites(uint16_t n, const UserRecord& r) {
-        ASSERT_TRUE(WriteRecordTo(Board, n, r));
+        ASSERT_TRUE(BoardPut(Board, n, r));
         if (n > Records.size()) Records.resize(n);
         Records[n - 1] = r;
     }
@@ -308,7 +315,7 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
         // Told of record 2 as the walk read it, the board writes it anew.
         auto marking = [](void* p, uint16_t number, const UserRecord&) {
             Context* context = static_cast<Context*>(p);
-            if (number == 2) WriteRecordTo(context->Board, 2, context->Written);
+            if (number == 2) BoardPut(context->Board, 2, context->Written);
         };
         WalkHooks hooks = {nullptr, marking, &context};
         WalkResult result = MarkOldCallers(File, 1, 30, hooks);
@@ -358,16 +365,19 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
              UserRecord r;
              ASSERT_TRUE(ReadRecordFrom(b, 2, &r));
              BoardLogsOff(&r);
-             ASSERT_TRUE(WriteRecordTo(b, 2, r));
+             ASSERT_TRUE(BoardPut(b, 2, r));
          },
          true, {"Saving First", "Merged with board's update"}, 2},
         {"file cut", false, [](int b) { ASSERT_EQ(FileTruncate(b, RecordSize), 0); }, false,
          {"Saving First", "Record gone"}, 2},
+        {"another caller in the slot", false,
+         [](int b) { ASSERT_TRUE(BoardPut(b, 2, MakeCaller("Zed Other", "Zap Nd", ""))); }, false,
+         {"Saving First", "Record moved"}, 2},
         {"slot locked", false, [](int b) { ASSERT_EQ(FileLockRange(b, RecordSize, RecordSize, 0), 0); },
          false, {"Saving First", "Record locked"}, 2},
         {"new caller, nobody came", true, [](int) {}, true, {"Saving First"}, 4},
         {"new caller after the board's", true,
-         [](int b) { ASSERT_TRUE(WriteRecordTo(b, 4, MakeCaller("Board Caller", "X", ""))); }, true,
+         [](int b) { ASSERT_TRUE(BoardPut(b, 4, MakeCaller("Board Caller", "X", ""))); }, true,
          {"Saving First", "Saved as Recd #5"}, 5},
         {"new caller, file full", true,
          [](int b) { ASSERT_EQ(FileTruncate(b, int64_t(MaxRecordNumber) * RecordSize), 0); }, false,
