@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 
 #include "tests/e2e/users/report_board.h"
@@ -205,10 +204,23 @@ std::vector<std::string> BulletinLines(const std::string& bytes) {
     return lines;
 }
 
-// The line as it shows: colour sequences taken out, and none but colour.
+// The line as it shows: colour sequences (ESC [ digits and ; m) taken
+// out, no other sequence and no other control byte allowed.
 std::string Visible(const std::string& line) {
-    std::string shown = std::regex_replace(line, std::regex("\x1b\\[[0-9;]*m"), "");
-    for (unsigned char c : shown) EXPECT_TRUE(c >= 32 && c != 127) << "control byte " << int(c) << " in " << line;
+    std::string shown;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\x1b') {
+            size_t end = line.find_first_not_of("0123456789;", i + 2);
+            EXPECT_TRUE(i + 1 < line.size() && line[i + 1] == '[' && end != std::string::npos && line[end] == 'm')
+                << "not a colour sequence in " << line;
+            if (end == std::string::npos) break;
+            i = end;
+            continue;
+        }
+        unsigned char c = (unsigned char)line[i];
+        EXPECT_TRUE(c >= 32 && c != 127) << "control byte " << int(c) << " in " << line;
+        shown.push_back(line[i]);
+    }
     return shown;
 }
 
@@ -245,7 +257,7 @@ TEST_F(ReportTest, BulletinIsCp437WithColourOnlyAndHarmlessNames) {
     for (size_t i = 0; i < expected.size(); ++i) {
         const std::string& line = shown[12 + i];
         std::string stamp = board.Stamps[size_t(records[i] - 1)];
-        char rank[8];
+        char rank[32];
         std::snprintf(rank, sizeof rank, "%3zu. ", i + 1);
         EXPECT_EQ(line.substr(0, 5 + expected[i].size()), rank + expected[i]) << line;
         EXPECT_EQ(line.substr(line.size() - 15), stamp.substr(0, 9) + " " + stamp.substr(11, 5)) << line;
@@ -269,7 +281,7 @@ TEST(ReportPages, ListsLongerThanAPageRunOnWithTheirHeading) {
         EXPECT_EQ(shown[size_t(page) * 23].rfind(heads[page], 0), 0u) << shown[size_t(page) * 23];
         int firstRank = page % 2 ? 21 : 1, rows = page % 2 ? 10 : 20;
         for (int row = 0; row < rows; ++row) {
-            char rank[8];
+            char rank[32];
             std::snprintf(rank, sizeof rank, "%3d. ", firstRank + row);
             EXPECT_EQ(shown[size_t(page) * 23 + 3 + size_t(row)].substr(0, 5), rank);
         }
