@@ -123,7 +123,7 @@ int ExportCommand(const UsersOptions& options) {
     if (!BeginScan(&scan, options.Path)) return ExitProblems;
     bool json = options.Format == FormatJson;
     MakeJsonKeys();
-    std::string trailing = TrailingBytes(scan);
+    std::string trailing = TrailingBytes(&scan);
     if (json) {
         OutString("{\"Format\":\"sysop-users export\",\"Passwords\":");
         OutString(options.WithPasswords ? "\"included\"" : "\"left out\"");

@@ -10,7 +10,7 @@
 
 #include "cli/output.h"
 #include "cli/users.h"
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 #include "system/files.h"
 #include "userfile/fields.h"
 #include "userfile/fieldtext.h"
@@ -30,10 +30,14 @@ struct Import {
     std::vector<UserRecord> Block;
     unsigned long Written = 0;  // records in the temporary file so far
     bool WriteFailed = false;
+    bool ReadFailed = false;  // a read of the export failed: what came is not all of it
 };
 
 void Report(Import* in, bool error, unsigned long where, const std::string& field, const std::string& message) {
     ++(error ? in->Errors : in->Warnings);
+    // What a cut-off input looks like to the parser is not a fault of the
+    // export; the read error is said instead.
+    if (in->ReadFailed) return;
     std::string text = in->Place + " " + std::to_string(where) + ": ";
     if (!field.empty()) text += field + ": ";
     std::fprintf(stderr, "sysop-users: %s: %s%s%s\n", in->From.c_str(), error ? "" : "warning: ", text.c_str(),
@@ -98,13 +102,16 @@ struct CsvReader {
     unsigned Fill = 0, Next = 0;
     unsigned long Line = 1;  // the line the reader stands on
     bool Ended = false;
+    bool* ReadFailed = nullptr;  // set when a read fails, which also ends the input
 };
 
 int CsvByte(CsvReader* r) {
     if (r->Next == r->Fill) {
         if (r->Ended) return -1;
-        r->Fill = FileRead(r->File, r->Buffer, sizeof r->Buffer);
+        int got = FileRead(r->File, r->Buffer, sizeof r->Buffer);
+        r->Fill = got < 0 ? 0 : unsigned(got);
         r->Next = 0;
+        if (got < 0) *r->ReadFailed = true;
         if (r->Fill == 0) {
             r->Ended = true;
             return -1;
@@ -177,6 +184,7 @@ bool ReadCsv(Import* in, int file) {
     static CsvReader reader;
     reader = CsvReader();
     reader.File = file;
+    reader.ReadFailed = &in->ReadFailed;
     in->Place = "line";
     std::vector<std::string> row;
     bool malformed;
@@ -335,6 +343,7 @@ bool ReadJson(Import* in, int file) {
     static CsvReader reader;
     reader = CsvReader();
     reader.File = file;
+    reader.ReadFailed = &in->ReadFailed;
     std::string topKey;
     bool sawFormat = false;
     Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
@@ -403,6 +412,11 @@ int ImportCommand(const UsersOptions& options) {
     else
         ReadCsv(&in, from);
     FileClose(from);
+    if (in.ReadFailed) {
+        FileClose(in.Out);
+        FileDelete(temp.c_str());
+        return Refuse(options.From, "read error; nothing written");
+    }
     FlushBlock(&in);
     if (!in.Trailing.empty() && in.Errors == 0) {
         if (!WriteTrailingBytes(in.Out, uint32_t(in.Written), in.Trailing)) in.WriteFailed = true;

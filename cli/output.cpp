@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 #include "system/files.h"
 
 bool TextIsUtf8 = false;

@@ -6,6 +6,7 @@
 #include "cli/output.h"
 #include "cli/users.h"
 #include "system/files.h"
+#include "userfile/purge.h"
 
 namespace {
 
@@ -45,8 +46,11 @@ const UserRecord* NextRecord(RecordScan* scan) {
         int64_t left = (scan->Length - offset) / RecordSize;
         if (left <= 0) return nullptr;
         unsigned want = left < BlockRecords ? unsigned(left) : BlockRecords;
-        BlockCount = FileReadAt(scan->File, Block, want * RecordSize, offset) / RecordSize;
+        int bytes = FileReadAt(scan->File, Block, want * RecordSize, offset);
+        BlockCount = bytes < 0 ? 0 : unsigned(bytes) / RecordSize;
         BlockNext = 0;
+        // An error, or an end before the length the file had: either way
+        // the records after it were not read.
         if (BlockCount < want) scan->ReadFailed = true;
         if (BlockCount == 0) return nullptr;
     }
@@ -54,16 +58,42 @@ const UserRecord* NextRecord(RecordScan* scan) {
     return &Block[BlockNext++];
 }
 
-std::string TrailingBytes(const RecordScan& scan) {
-    unsigned count = unsigned(scan.Length % RecordSize);
+std::string TrailingBytes(RecordScan* scan) {
+    unsigned count = unsigned(scan->Length % RecordSize);
     std::string bytes(count, '\0');
-    if (count && FileReadAt(scan.File, &bytes[0], count, scan.Length - count) != count) bytes.clear();
+    if (count && FileReadAt(scan->File, &bytes[0], count, scan->Length - count) != int(count)) {
+        bytes.clear();
+        scan->ReadFailed = true;
+    }
     return bytes;
 }
 
 void EndScan(RecordScan* scan) {
     FileClose(scan->File);
     scan->File = -1;
+}
+
+int OpenForWriting(const std::string& path, bool* finished) {
+    if (finished) *finished = false;
+    int file = FileOpen(path.c_str(), OpenReadWrite);
+    if (file < 0) {
+        Refuse(path, "cannot open the caller file for writing");
+        return -1;
+    }
+    FinishResult result = FinishEarlierPurge(file, path);
+    if (result.Outcome == FinishFailed) {
+        FileClose(file);
+        Refuse(result.Name, "an earlier purge's file cannot take this name; nothing done");
+        return -1;
+    }
+    if (result.Outcome == FinishDone) {
+        PurgeNames names = PurgeNamesFor(ResolvedPath(path.c_str()));
+        OutFlush();
+        std::fprintf(stderr, "sysop-users: %s: finished an earlier purge: the file as it was is %s, the callers it removed are in %s\n",
+                     path.c_str(), names.Backup.c_str(), names.Old.c_str());
+        if (finished) *finished = true;
+    }
+    return file;
 }
 
 int FinishOutput(int code) {

@@ -32,13 +32,34 @@ bool StopOnSecondPass(void* context, uint16_t number) {
     return again;
 }
 
+// True when every record of path reads: a file that fails to read is
+// refused before any mark is written, rather than half marked.
+bool ReadsWhole(const std::string& path) {
+    RecordScan scan;
+    if (!BeginScan(&scan, path)) return false;
+    while (NextRecord(&scan)) {
+    }
+    bool failed = scan.ReadFailed;
+    EndScan(&scan);
+    if (failed) Refuse(path, "read error; nothing marked");
+    return !failed;
+}
+
 int Apply(const UsersOptions& options) {
-    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
-    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
+    int file = OpenForWriting(options.Path);
+    if (file < 0) return ExitProblems;
+    if (!ReadsWhole(options.Path)) {
+        FileClose(file);
+        return ExitProblems;
+    }
     uint16_t last = 0;
     WalkHooks hooks{StopOnSecondPass, nullptr, &last};
     WalkResult result = MarkOldCallers(file, 0, options.Days, hooks);
     FileClose(file);
+    if (result.Outcome == WalkReadError)
+        return Refuse(options.Path, "read error after record " + std::to_string(result.Number) + "; " +
+                                        std::to_string(result.Marked) +
+                                        " marked before it, the records after it not looked at");
     OutString("marked " + std::to_string(result.Marked) + " as deleted\n");
     if (result.NotSaved) {
         Refuse(options.Path, std::to_string(result.NotSaved) + " changed records could not be written");

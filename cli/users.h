@@ -72,16 +72,24 @@ struct RecordScan {
     int File = -1;
     int64_t Length = 0;
     unsigned long Number = 0;  // the record Next returned last
-    bool ReadFailed = false;   // the file ended before its length said
+    bool ReadFailed = false;   // a read failed, or the file ended before its length said
 };
 
 // Opens path for reading; false (with the message said) when it cannot be.
 bool BeginScan(RecordScan* scan, const std::string& path);
 // The next whole record, or nullptr at the end; scan->Number is its number.
 const UserRecord* NextRecord(RecordScan* scan);
-// The bytes after the last whole record (fewer than 180).
-std::string TrailingBytes(const RecordScan& scan);
+// The bytes after the last whole record (fewer than 180); "" with
+// ReadFailed set when they could not be read.
+std::string TrailingBytes(RecordScan* scan);
 void EndScan(RecordScan* scan);
+
+// Opens the caller file at path for reading and writing, finishing first
+// the files of an earlier purge stopped after its swap (and saying so on
+// standard error, with *finished set when given). The handle, or -1 with
+// the message said when the file cannot be opened or those files cannot
+// take their names.
+int OpenForWriting(const std::string& path, bool* finished = nullptr);
 
 // Flushes standard output; ExitProblems with a message when it failed.
 int FinishOutput(int code);

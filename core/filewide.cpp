@@ -54,7 +54,9 @@ void SearchForName(const char* text) {
     StartWalkDriver(&driver, "Searching Recd #%u");
     WalkResult result = FindByName(UserFile, CurrentRecord, text, driver.Hooks);
     TakeWalkEnd(result);
-    ShowStatus(result.Outcome == WalkFound ? "Found It" : "Cant Find It");
+    ShowStatus(result.Outcome == WalkReadError ? "Read error"
+               : result.Outcome == WalkFound   ? "Found It"
+                                               : "Cant Find It");
 }
 
 void MarkOldCommand() {
@@ -77,7 +79,9 @@ void MarkOldFrom(uint16_t days) {
     WalkResult result = MarkOldCallers(UserFile, CurrentRecord, days, driver.Hooks);
     TakeWalkEnd(result);
     char message[40];
-    if (result.NotSaved)
+    if (result.Outcome == WalkReadError)
+        FormatString(message, sizeof message, "Read error");
+    else if (result.NotSaved)
         FormatString(message, sizeof message, "Marked %u, %u not saved", result.Marked,
                      result.NotSaved);
     else
@@ -92,13 +96,17 @@ void PurgeCommand() {
     // remove would still replace the backup and the old-records file. The
     // count is of the file now under the name, as the walks look at.
     FollowUserFile();
-    unsigned removable = CountPurgeable(UserFile);
+    int removable = CountPurgeable(UserFile);
+    if (removable < 0) {
+        ShowStatus("Read error");
+        return;
+    }
     if (removable == 0) {
         ShowStatus("Nothing to purge");
         return;
     }
     MoveCursor(0, 0);
-    PrintFormatted("Purge %u of %u recds? (Y/N) ", removable, CountRecords(UserFile));
+    PrintFormatted("Purge %u of %u recds? (Y/N) ", unsigned(removable), CountRecords(UserFile));
     EraseToEndOfLine();
     unsigned char answer = GetKey();
     if (InputEnded || LowerAscii(answer) != 'y') {
@@ -124,6 +132,7 @@ void RunPurge(const std::string& openedPath) {
     case PurgeCantCreateTemp: ShowStatus("Cant create temp file!"); break;
     case PurgeCantCreateOld: ShowStatus("cant create old user file"); break;
     case PurgeCantKeepOwner: ShowStatus("Cant keep owner"); break;
+    case PurgeReadError: ShowStatus("Read error"); break;
     case PurgeFileChanged:
         ShowStatus("File changed, purge again");
         reread = true;
@@ -166,7 +175,10 @@ void NextMarkedCommand() {
     FollowUserFile();
     WalkDriver driver;
     StartWalkDriver(&driver, "Recd #%u");
-    TakeWalkEnd(FindNextMarked(UserFile, CurrentRecord, driver.Hooks));
-    // The status line ends on the message of the record before this one.
-    FinishProgress();
+    WalkResult result = FindNextMarked(UserFile, CurrentRecord, driver.Hooks);
+    TakeWalkEnd(result);
+    if (result.Outcome == WalkReadError)
+        ShowStatus("Read error");
+    else  // the status line ends on the message of the record before this one
+        FinishProgress();
 }

@@ -14,6 +14,7 @@
 #include "system/files.h"
 #include "system/locale.h"
 #include "system/process.h"
+#include "userfile/purge.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
 
@@ -94,9 +95,21 @@ bool StartEditor(const std::string& userPath, const std::vector<std::string>& he
         CloseHelpFile();
         return false;
     }
+    // First of all: the callers a purge stopped after its swap left under
+    // temporary names belong in the old-records file before anything else
+    // happens to this file.
+    FinishResult finished = FinishEarlierPurge(UserFile, UserFilePath);
     WriteDateStamp(TodayStamp);
     DrawForm();
     ShowStatus(Banner);
+    if (finished.Outcome == FinishDone) ShowStatus("Earlier purge finished");
+    if (finished.Outcome == FinishFailed) {
+        size_t slash = finished.Name.rfind('/');
+        char message[40];
+        FormatString(message, sizeof message, "Cant make %.24s",
+                     finished.Name.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+        ShowStatus(message);
+    }
     // An empty file shows an empty record, which a save appends.
     if (!LoadRecord(1)) TakeRecord(1, RecordBuffer, false);
     return true;

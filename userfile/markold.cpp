@@ -23,6 +23,7 @@ struct Run {
     const WriteHooks* Hooks;
     unsigned First, Count;
     unsigned Marked;                // the pass's count so far
+    bool ReadFailed;                // reading a run again failed: the walk ends
     UserRecord Before[RunRecords];  // the records as the walk read them
     UserRecord After[RunRecords];   // the same with their new Flags
 };
@@ -49,6 +50,12 @@ void FlushRun(Run* run, unsigned* failed) {
     RunResult result = RewriteRun(run->File, uint16_t(run->First), run->Count, run->Before, run->After, Rejudge,
                                   run, run->Hooks);
     *failed += result.NotSaved;
+    if (result.ReadFailed) {
+        // Counted as the walk met them, never written.
+        for (unsigned i = 0; i < run->Count; ++i)
+            if (IsOldCaller(run->Before[i], run->Days)) --run->Marked;
+        run->ReadFailed = true;
+    }
     run->Count = 0;
 }
 
@@ -80,6 +87,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
     run.Count = 0;
     run.Marked = 0;
     unsigned failed = 0;
+    run.ReadFailed = false;
     WalkOutcome outcome = WalkEnded;
     while (WalkStep(&walk)) {
         if (WalkShouldStop(hooks, walk.Number)) {
@@ -97,6 +105,10 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
         if (newFlags == flags) continue;
         if (run.Count == RunRecords || (run.Count && walk.Number != run.First + run.Count))
             FlushRun(&run, &failed);
+        if (run.ReadFailed) {
+            if (marked) --run.Marked;  // counted, never written
+            break;
+        }
         if (run.Count == 0) run.First = walk.Number;
         run.Before[run.Count] = record;
         run.After[run.Count] = record;
@@ -105,6 +117,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
     }
     FlushRun(&run, &failed);
     WalkResult result = WalkEndedAs(walk, outcome);
+    if (run.ReadFailed) result.Outcome = WalkReadError;
     result.Marked = run.Marked;
     result.NotSaved = failed;
     return result;

@@ -17,7 +17,9 @@
 // may be null, hear of each run written. Ends back on start (read again),
 // or, stopped by the hooks, on the record read last, which was neither
 // examined nor written. Marked counts the records marked, NotSaved the
-// changed records that could not be written.
+// changed records that could not be written. A failed read ends it as
+// WalkReadError: the runs before it are written, no record after it is
+// looked at.
 WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks,
                           const WriteHooks* writeHooks = nullptr);
 

@@ -23,11 +23,12 @@ void EmptyText(char* field) { field[0] = 0; }
 
 }  // namespace
 
-unsigned ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first) {
+int ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first) {
     if (first == 0) return 0;
     unsigned want = MaxRecordNumber - first + 1;
     if (want > maxRecords) want = maxRecords;
-    return FileReadAt(file, block, want * RecordSize, SlotOffset(first)) / RecordSize;
+    int bytes = FileReadAt(file, block, want * RecordSize, SlotOffset(first));
+    return bytes < 0 ? -1 : bytes / int(RecordSize);
 }
 
 bool ReadRecordFrom(int file, uint16_t n, UserRecord* record) {

@@ -90,8 +90,9 @@ extern int UserFile;             // handle of the open user file, or -1
 bool ReadRecordFrom(int file, uint16_t n, UserRecord* record);
 
 // Reads up to maxRecords whole records of file from record first on into
-// block, in one transfer, never past record 65535. Returns how many came.
-unsigned ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first);
+// block, in one transfer, never past record 65535. Returns how many came
+// (fewer only at the end of the file), or -1 when the read failed.
+int ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first);
 
 // Whole records in file, at most the 65535 that can be numbered.
 unsigned CountRecords(int file);

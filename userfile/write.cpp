@@ -113,7 +113,7 @@ SaveResult AppendRecordTo(int file, const UserRecord& record, const WriteHooks* 
 
 RunResult RewriteRun(int file, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
                      RemakeRecord remake, void* remakeContext, const WriteHooks* hooks) {
-    RunResult result = {0, 0};
+    RunResult result = {0, 0, false};
     if (count == 0 || first == 0) {
         result.NotSaved = count;
         return result;
@@ -126,7 +126,14 @@ RunResult RewriteRun(int file, uint16_t first, unsigned count, UserRecord* befor
     }
     if (FreshRecords.size() < count) FreshRecords.resize(count);
     UserRecord* fresh = FreshRecords.data();
-    unsigned got = FileReadAt(file, fresh, count * RecordSize, offset) / RecordSize;
+    int bytes = FileReadAt(file, fresh, count * RecordSize, offset);
+    if (bytes < 0) {
+        FileUnlockRange(file, offset, length);
+        result.NotSaved = count;
+        result.ReadFailed = true;
+        return result;
+    }
+    unsigned got = unsigned(bytes) / RecordSize;
     if (got < count) {  // the file was cut short meanwhile: those are gone
         result.NotSaved = count - got;
         count = got;

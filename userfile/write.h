@@ -91,6 +91,7 @@ typedef void (*RemakeRecord)(void* context, uint32_t number, const UserRecord& a
 struct RunResult {
     unsigned Written;   // records that reached the file
     unsigned NotSaved;  // records locked all the wait, cut off the file, or not written
+    bool ReadFailed;    // reading the slots again failed: nothing of the run written
 };
 
 // Rewrites the count neighbouring slots from record first, in one write

@@ -129,7 +129,7 @@ TEST(FormState, MarkersFollowEveryCommand) {
             EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow(step.status));
         }
     }
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(after.size(), 4u);
@@ -191,7 +191,7 @@ TEST(FormState, UndeleteAndRevertChangeNothingElse) {
     EXPECT_EQ(Cells(s, 10, 16, 5), "4    ");
     EXPECT_EQ(Cells(s, 13, 14, 36), std::string(36, ' '));
     ExpectMarkers(s, Clean);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 
     std::string after = ReadFileBytes(scratch.Path("user.bbs"));
@@ -249,7 +249,7 @@ TEST(FormState, PurgeAsksFirst) {
         } else {
             Keys(&s, c.answer);
             EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow(c.status));
-            Keys(&s, "q");
+            ASSERT_TRUE(PtyType(&s, "q"));
             EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
         }
         if (c.purged) {
@@ -290,7 +290,7 @@ TEST(FormState, NothingToPurgeTouchesNoFile) {
         EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Nothing to purge"));
         EXPECT_EQ(Cells(s, 0, 0, 10), "Command:  ");
     }
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), bbs);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.old")), old);
@@ -322,7 +322,7 @@ TEST(FormState, SecondCallerOfANameIsNamed) {
     Keys(&s, "nZed Zulu\r");
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Same name as Recd #2"));  // no new message
     EXPECT_EQ(s.output.rfind("Same name"), s.output.rfind("Same name as Recd #2"));
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(after.size(), 3u);
@@ -380,7 +380,7 @@ TEST(Cp437Text, ShownAndTypedOnAUtf8Terminal) {
         EXPECT_EQ(ScreenRowUtf8(screen, row).find("\xEF\xBF\xBD"), std::string::npos) << row;  // U+FFFD
     FreeScreen(screen);
     EXPECT_EQ(StrayControlByte(s.output, "", true), "");
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 
     std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));
@@ -404,7 +404,7 @@ TEST(Cp437Text, BytesAsTheyAreElsewhere) {
     EXPECT_EQ(Cells(s, 13, 14, 5), "Jos  ");
     std::string echo = s.output.substr(typedFrom);
     EXPECT_EQ(std::count(echo.begin(), echo.end(), '\a'), 2) << "one bell for each byte";
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_STREQ(ReadCallerFile(scratch.Path("user.bbs"))[0].Name, "Jos");
 }
@@ -430,7 +430,7 @@ TEST(DemoBoard, NinetyDaySweepMarksAQuarter) {
     // A sweep over two years leaves only the few older callers.
     Keys(&s, "o730\r");
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Marked 3 as deleted"));
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 }
 

@@ -159,10 +159,9 @@ TEST_F(PurgeWithBoard, FileReplacedWhileOpenIsReopenedAndPurged) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.new"), replacement));
     ASSERT_EQ(rename(scratch.Path("user.new").c_str(), scratch.Path("user.bbs").c_str()), 0);
 
-    Keys(&s, "!y");
+    Keys(&s, "!y", "Purged 1 recds", 1);
     EXPECT_TRUE(Shows(s, "File replaced, reopened")) << s.output;
-    EXPECT_TRUE(Shows(s, "Purged 1 recds")) << s.output;
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(File("user.bbs"), Purged(replacement, false));
     EXPECT_EQ(File("user.bak"), Join(replacement));
@@ -213,7 +212,7 @@ TEST_F(PurgeWithBoard, TwoEditorsPurgingAtOnce) {
     EXPECT_TRUE(WaitFor(&first, "Purged 1 recds", 8000)) << first.output;
     EXPECT_FALSE(Shows(second, "Purged")) << second.output;
     Keys(&first, "q");
-    Keys(&second, "q");
+    ASSERT_TRUE(PtyType(&second, "q"));
     EXPECT_EQ(PtyWaitExit(&first, 5000), 0);
     EXPECT_EQ(PtyWaitExit(&second, 5000), 0);
 

@@ -158,9 +158,8 @@ TEST_F(PurgeFiles, SysopWhoCannotKeepTheOwnerSwapsNothing) {
                  scratch.dir));
     ASSERT_TRUE(PtySettle(&s, 150));
     if (Shows(s, "Cant find")) GTEST_SKIP() << "nobody cannot reach the built program here";
-    Keys(&s, "!y");
-    EXPECT_TRUE(Shows(s, "Cant keep owner")) << s.output;
-    Keys(&s, "q");
+    Keys(&s, "!y", "Cant keep owner", 1);
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), oldFile);
     ExpectPreviousPair(scratch.dir, "nobody");
@@ -191,9 +190,8 @@ TEST_F(PurgeFiles, LinksAtHelperNamesAreReplacedNeverWrittenThrough) {
 
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "!y");
-    EXPECT_TRUE(Shows(s, "Purged 1 recds")) << s.output;
-    Keys(&s, "q");
+    Keys(&s, "!y", "Purged 1 recds", 1);
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 
     for (size_t i = 0; i < victims.size(); ++i)

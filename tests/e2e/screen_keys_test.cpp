@@ -88,7 +88,7 @@ TEST(NavigationKeys, EachFormMovesAsItsCommandDoes) {
     Keys(&s, "nBo\x1b[A\x1b[6~\x1b[Hb\r");
     Keys(&s, "\x1b[B");
     EXPECT_EQ(RecordShown(s.screen), 2u);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(saved.size(), 3u);
@@ -108,7 +108,7 @@ TEST(AltKeys, InAnAnswerNeitherEndItNorRunACommand) {
     // At the prompt they are keys no command answers to.
     Keys(&s, "\x1b" "d\x1b!");
     EXPECT_NE(Status(s.screen), "Deleted");
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(saved.size(), 3u) << "purged";
@@ -127,7 +127,7 @@ TEST(AltKeys, ALoneEscStillEndsAnAnswer) {
     Keys(&s, "nCy\x1b");  // Keys waits for the screen to settle: a pause
     Keys(&s, "d");
     EXPECT_EQ(Status(s.screen), "Deleted");
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(saved.size(), 3u);
@@ -182,7 +182,7 @@ TEST(Redraw, CtrlLAndAWindowChangeGiveTheWholeScreenBack) {
     for (int row : {2, 3, 4, 5, 6, 7, 8, 9, 20}) {
         EXPECT_EQ(ScreenRow(s.screen, row), before.substr(size_t(row) * 81, 80)) << "row " << row;
     }
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(Name(ReadCallerFile(scratch.Path("user.bbs"))[1]), "Bob");
 }
@@ -232,7 +232,7 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 
     Keys(&s, "+");
     EXPECT_EQ(RecordShown(s.screen), 3u);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     ExpectCookedModes(s);
 }

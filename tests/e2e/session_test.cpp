@@ -222,7 +222,7 @@ TEST(Session, WalkEditAddAndQuit) {
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Beginning"));
     EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Alice Able", 36));
 
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(StrayControlByte(s.output), "");
     // Quit leaves the form above row 22 and the cursor at the start of row 22.

@@ -176,7 +176,7 @@ TEST(Signals, SignalKeysTypedAreOnlyKeys) {
     Keys(&s, "nabc\x03");
     Keys(&s, "bob\x1a\x1c jones\r");
     EXPECT_EQ(ScreenRow(s.screen, 13).substr(14, 10), "Bob Jones ") << ScreenText(s.screen);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_TRUE(WIFEXITED(s.waitStatus));
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("user.bbs"));

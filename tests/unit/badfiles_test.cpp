@@ -25,6 +25,7 @@
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tools/callerfile.h"
+#include "tests/support/testfiles.h"
 #include "userfile/record.h"
 #include "userfile/survey.h"
 
@@ -40,7 +41,6 @@ std::string RandomBytes(std::mt19937* rng, size_t n) {
     return bytes;
 }
 
-std::string RecordBytes(const UserRecord& r) { return std::string((const char*)&r, RecordSize); }
 
 UserRecord FromBytes(const std::string& bytes) {
     UserRecord r;
@@ -67,11 +67,6 @@ void FillTextFields(UserRecord* r, const std::function<char(size_t)>& byteAt) {
         for (size_t i = 0; i < f.size; ++i) f.at[i] = byteAt(k++);
 }
 
-std::string Join(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += RecordBytes(r);
-    return bytes;
-}
 
 // ---- the bad caller files ----
 

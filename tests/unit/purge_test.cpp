@@ -25,13 +25,11 @@
 #include "tests/support/status.h"
 #include "tools/callerfile.h"
 #include "userfile/purge.h"
+#include "tests/support/testfiles.h"
 #include "userfile/record.h"
 
 namespace {
 
-std::string Bytes(const std::vector<UserRecord>& records) {
-    return std::string((const char*)records.data(), records.size() * RecordSize);
-}
 
 UserRecord Unmarked(UserRecord r) {
     SetWord(r.Flags, 0);
@@ -50,17 +48,6 @@ std::set<std::string> Entries(const std::string& dir) {
     return names;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(std::fclose(f), 0);
-}
 
 // True when the open user file is the file under path.
 bool OpenFileIs(const std::string& path) {
@@ -132,9 +119,9 @@ TEST_F(PurgeTest, FiveRecordsByteForByte) {
 
     std::vector<UserRecord> kept = {Unmarked(before[0]), Unmarked(before[2]), Unmarked(before[3]),
                                     Unmarked(before[4])};
-    EXPECT_EQ(ReadFileBytes(Path), Bytes(kept));
-    EXPECT_EQ(ReadFileBytes(Old), Bytes({Unmarked(before[1])}));
-    EXPECT_EQ(ReadFileBytes(Backup), Bytes(before));
+    EXPECT_EQ(ReadFileBytes(Path), Join(kept));
+    EXPECT_EQ(ReadFileBytes(Old), Join({Unmarked(before[1])}));
+    EXPECT_EQ(ReadFileBytes(Backup), Join(before));
     EXPECT_FALSE(Exists(Temp));
     EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}));
     EXPECT_EQ(LastStatus(), "Purged 1 recds");
@@ -167,21 +154,27 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
         ASSERT_TRUE(WriteCallerFile(Path, before));
         FileDelete(Backup.c_str());
         FileDelete(Old.c_str());
-        if (c.backup) WriteBytes(Backup, junk);
-        if (c.temp) WriteBytes(Temp, junk);
-        if (c.old) WriteBytes(Old, junk);
+        if (c.backup) {
+            ASSERT_TRUE(WriteBytes(Backup, junk));
+        }
+        if (c.temp) {
+            ASSERT_TRUE(WriteBytes(Temp, junk));
+        }
+        if (c.old) {
+            ASSERT_TRUE(WriteBytes(Old, junk));
+        }
         if (c.backup && c.temp) {
-            WriteBytes(Dir + "/user$old.$$$", junk);
-            WriteBytes(Dir + "/user$bak.$$$", junk);
+            ASSERT_TRUE(WriteBytes(Dir + "/user$old.$$$", junk));
+            ASSERT_TRUE(WriteBytes(Dir + "/user$bak.$$$", junk));
         }
         OpenOn(Path, 1);
         RunPurge(Path);
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << c.label;
-        EXPECT_EQ(ReadFileBytes(Path), Bytes({Unmarked(before[0]), Unmarked(before[2]),
+        EXPECT_EQ(ReadFileBytes(Path), Join({Unmarked(before[0]), Unmarked(before[2]),
                                               Unmarked(before[3]), Unmarked(before[4])}))
             << c.label;
-        EXPECT_EQ(ReadFileBytes(Old), Bytes({Unmarked(before[1])})) << c.label;
-        EXPECT_EQ(ReadFileBytes(Backup), Bytes(before)) << c.label;
+        EXPECT_EQ(ReadFileBytes(Old), Join({Unmarked(before[1])})) << c.label;
+        EXPECT_EQ(ReadFileBytes(Backup), Join(before)) << c.label;
         EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}))
             << c.label;
         FileClose(UserFile);
@@ -194,7 +187,7 @@ TEST_F(PurgeTest, FileLockedByAnotherPurgeIsInUse) {
     // editor's purge does; after about two seconds this one gives up.
     std::vector<UserRecord> before = FiveCallers();
     ASSERT_TRUE(WriteCallerFile(Path, before));
-    WriteBytes(Backup, "previous backup");
+    ASSERT_TRUE(WriteBytes(Backup, "previous backup"));
     std::set<std::string> entries = Entries(Dir);
     int other = FileOpen(Path.c_str(), OpenReadWrite);
     ASSERT_GE(other, 0);
@@ -202,7 +195,7 @@ TEST_F(PurgeTest, FileLockedByAnotherPurgeIsInUse) {
     OpenOn(Path, 3);
     RunPurge(Path);
     EXPECT_EQ(LastStatus(), "File in use");
-    ExpectUntouched(Bytes(before), 3, "locked");
+    ExpectUntouched(Join(before), 3, "locked");
     EXPECT_EQ(Entries(Dir), entries);
     EXPECT_EQ(ReadFileBytes(Backup), "previous backup");
 
@@ -234,13 +227,13 @@ TEST_F(PurgeTest, NoMarkedRecordClearsFlagsOnly) {
     SetWord(before[1].Flags, 0);
     SetWord(before[3].Flags, 0);
     // Bytes after the last whole record belong to no record.
-    std::string original = Bytes(before) + "partial";
-    WriteBytes(Path, original);
+    std::string original = Join(before) + "partial";
+    ASSERT_TRUE(WriteBytes(Path, original));
     OpenOn(Path, 2);
     RunPurge(Path);
     std::vector<UserRecord> expected;
     for (const UserRecord& r : before) expected.push_back(Unmarked(r));
-    EXPECT_EQ(ReadFileBytes(Path), Bytes(expected));
+    EXPECT_EQ(ReadFileBytes(Path), Join(expected));
     EXPECT_EQ(ReadFileBytes(Old), "");
     EXPECT_EQ(ReadFileBytes(Backup), original);
     EXPECT_EQ(LastStatus(), "Purged 0 recds");
@@ -259,8 +252,8 @@ TEST_F(PurgeTest, AllMarkedLeavesAnEmptyFileAndABlankRecord) {
     EXPECT_EQ(ReadFileBytes(Path), "");
     std::vector<UserRecord> removed;
     for (const UserRecord& r : before) removed.push_back(Unmarked(r));
-    EXPECT_EQ(ReadFileBytes(Old), Bytes(removed));
-    EXPECT_EQ(ReadFileBytes(Backup), Bytes(before));
+    EXPECT_EQ(ReadFileBytes(Old), Join(removed));
+    EXPECT_EQ(ReadFileBytes(Backup), Join(before));
     // No removed caller is left in the buffer to be saved back.
     EXPECT_EQ(CurrentRecord, 1);
     EXPECT_EQ(RecordBuffer.Name[0], 0);
@@ -287,7 +280,7 @@ TEST_F(PurgeTest, FileInAnotherDirectoryKeepsItsHelpersBesideIt) {
 
     EXPECT_EQ(Entries(work), std::set<std::string>{});
     EXPECT_EQ(Entries(boards), (std::set<std::string>{"main.bbs", "main.old", "main.bak"}));
-    EXPECT_EQ(ReadFileBytes(path), Bytes({Unmarked(before[2]), Unmarked(before[3]),
+    EXPECT_EQ(ReadFileBytes(path), Join({Unmarked(before[2]), Unmarked(before[3]),
                                           Unmarked(before[4])}));
     std::vector<UserRecord> removed = ReadCallerFile(boards + "/main.old");
     ASSERT_EQ(removed.size(), 2u);
@@ -298,7 +291,7 @@ TEST_F(PurgeTest, FileInAnotherDirectoryKeepsItsHelpersBesideIt) {
     std::vector<UserRecord> backup = ReadCallerFile(boards + "/main.bak");
     ASSERT_EQ(backup.size(), 5u);
     EXPECT_EQ(Word(backup[0].Flags), 1u);
-    EXPECT_EQ(ReadFileBytes(boards + "/main.bak").substr(RecordSize), Bytes(before).substr(RecordSize));
+    EXPECT_EQ(ReadFileBytes(boards + "/main.bak").substr(RecordSize), Join(before).substr(RecordSize));
     EXPECT_EQ(LastStatus(), "Purged 2 recds");
 }
 
@@ -345,7 +338,7 @@ TEST_F(PurgeTest, DirectoryInTheWayOfAHelperFile) {
         ASSERT_TRUE(WriteCallerFile(Path, records));
         std::string before = ReadFileBytes(Path);
         ASSERT_EQ(mkdir(c.blocked.c_str(), 0777), 0);
-        WriteBytes(c.blocked + "/inside", "x");
+        ASSERT_TRUE(WriteBytes(c.blocked + "/inside", "x"));
         OpenOn(Path, 4);
         ResetConsole();
         RunPurge(Path);
@@ -399,7 +392,7 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     EXPECT_EQ(LastStatus(), "Purged 0 recds");
     std::vector<UserRecord> expected;
     for (const UserRecord& r : records) expected.push_back(Unmarked(r));
-    EXPECT_EQ(ReadFileBytes(Path), Bytes(expected));
+    EXPECT_EQ(ReadFileBytes(Path), Join(expected));
     EXPECT_EQ(ReadFileBytes(Backup), before);
     EXPECT_FALSE(Exists(Temp));
 }
@@ -411,10 +404,10 @@ TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
     // The purge that finds them then fails (a file-size limit), so only
     // what it did with the leftovers shows.
     std::vector<UserRecord> five = FiveCallers();
-    std::string before = Bytes(five);
-    std::string purged = Bytes({Unmarked(five[0]), Unmarked(five[2]), Unmarked(five[3]),
+    std::string before = Join(five);
+    std::string purged = Join({Unmarked(five[0]), Unmarked(five[2]), Unmarked(five[3]),
                                 Unmarked(five[4])});
-    std::string removed = Bytes({Unmarked(five[1])});
+    std::string removed = Join({Unmarked(five[1])});
     struct Case {
         const char* label;
         bool swapped;  // the stopped purge had put its new file in place
@@ -426,12 +419,12 @@ TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
     for (const Case& c : cases) {
         RemoveTree(Dir);
         ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
-        WriteBytes(Path, c.swapped ? purged : before);
+        ASSERT_TRUE(WriteBytes(Path, c.swapped ? purged : before));
         if (!c.swapped) WriteBytes(Temp, purged.substr(0, RecordSize));
-        WriteBytes(Dir + "/user$bak.$$$", c.swapped ? before : before.substr(0, 7));
-        WriteBytes(Dir + "/user$old.$$$", removed);
-        WriteBytes(Backup, "previous backup");
-        WriteBytes(Old, "previous old");
+        ASSERT_TRUE(WriteBytes(Dir + "/user$bak.$$$", c.swapped ? before : before.substr(0, 7)));
+        ASSERT_TRUE(WriteBytes(Dir + "/user$old.$$$", removed));
+        ASSERT_TRUE(WriteBytes(Backup, "previous backup"));
+        ASSERT_TRUE(WriteBytes(Old, "previous old"));
         std::string user = ReadFileBytes(Path);
         OpenOn(Path, 1);
         ResetConsole();
@@ -485,8 +478,6 @@ TEST_F(PurgeTest, RefusesWhenAHelperWouldBeTheUserFile) {
         {"named like a temp file", "user$$$$.$$$", Made::Plain, nullptr},
         {"named like an old-records temp file", "user$old.$$$", Made::Plain, nullptr},
         {"named like a backup temp file", "user$bak.$$$", Made::Plain, nullptr},
-        {"hard link to its own backup temp file", "board.bbs", Made::HardLink, "board$bak.$$$"},
-        {"hard link to its own temp file", "board.bbs", Made::HardLink, "board$$$$.$$$"},
         {"hard link to its own old-records file", "board.bbs", Made::HardLink, "board.old"},
         {"symbolic link to its own old-records file", "board.bbs", Made::SymbolicLink, "board.old"},
         {"symbolic link to its own backup", "board.bbs", Made::SymbolicLink, "board.bak"},
@@ -522,6 +513,16 @@ TEST_F(PurgeTest, NamesThatOnlyLookLikeHelpers) {
           "board.bbs"},
          "board.bbs",
          {"board.bbs", "board.old", "board.bak"}},
+        // A purge stopped between the backup's link and its swap leaves a
+        // temporary that is a second name of the user file: removed as a
+        // name like any stale temporary, never a reason to refuse.
+        {{"backup temporary a second link, as a crash before the swap leaves it", "board$bak.$$$",
+          Made::HardLink, "board.bbs"},
+         "board.bbs",
+         {"board.bbs", "board.old", "board.bak"}},
+        {{"new file's temporary a second link", "board$$$$.$$$", Made::HardLink, "board.bbs"},
+         "board.bbs",
+         {"board.bbs", "board.old", "board.bak"}},
         {{"symbolic link to the board's file", "link.bbs", Made::SymbolicLink, "board.bbs"},
          "board.bbs",
          {"link.bbs", "board.bbs", "board.old", "board.bak"}},
@@ -540,7 +541,7 @@ TEST_F(PurgeTest, NamesThatOnlyLookLikeHelpers) {
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << label;
         std::string purged = Dir + "/" + c.purged;
         std::vector<UserRecord> five = FiveCallers();
-        EXPECT_EQ(ReadFileBytes(purged), Bytes({Unmarked(five[0]), Unmarked(five[2]),
+        EXPECT_EQ(ReadFileBytes(purged), Join({Unmarked(five[0]), Unmarked(five[2]),
                                                 Unmarked(five[3]), Unmarked(five[4])}))
             << label;
         std::string stem = std::string(c.purged).substr(0, std::string(c.purged).rfind('.'));
@@ -570,7 +571,7 @@ TEST_F(PurgeTest, RecordCountLimit) {
     for (const Case& c : cases) {
         RemoveTree(Dir);
         ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
-        WriteBytes(Path, "");
+        ASSERT_TRUE(WriteBytes(Path, ""));
         ASSERT_EQ(truncate(Path.c_str(), off_t(c.records) * RecordSize), 0);
         OpenOn(Path, 1);
         ResetConsole();

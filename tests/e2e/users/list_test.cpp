@@ -27,8 +27,8 @@ std::vector<int> Listed(const UsersRun& run) {
 }
 
 TEST(List, FiltersPickByTheEditorsRules) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage(Board()));
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join(Board()));
     struct Case {
         std::vector<std::string> filters;
         std::vector<int> records;
@@ -49,16 +49,16 @@ TEST(List, FiltersPickByTheEditorsRules) {
     for (const Case& c : cases) {
         std::vector<std::string> args = {"list", "--format", "json"};
         args.insert(args.end(), c.filters.begin(), c.filters.end());
-        UsersRun run = RunUsers(args, scratch.Dir);
+        UsersRun run = RunUsers(args, scratch.dir);
         ASSERT_EQ(run.Code, 0) << run.Err;
         EXPECT_EQ(Listed(run), c.records) << testing::PrintToString(c.filters);
     }
 }
 
 TEST(List, JsonHoldsEachColumn) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage(Board()));
-    nlohmann::json records = nlohmann::json::parse(RunUsers({"list", "--format", "json"}, scratch.Dir).Out);
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join(Board()));
+    nlohmann::json records = nlohmann::json::parse(RunUsers({"list", "--format", "json"}, scratch.dir).Out);
     const nlohmann::json& dee = records[3];
     EXPECT_EQ(dee["Name"], "Dee Smith");
     EXPECT_EQ(dee["Privilege"], "Twit");
@@ -72,17 +72,17 @@ TEST(List, JsonHoldsEachColumn) {
 
 // The CSV listing read by Python's csv module holds what the JSON one does.
 TEST(List, CsvReadsWithPythonsCsvModule) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> board = Board();
     SET_TEXT(board[1], City, "Dallas, \"Big D\"");
-    WriteBytes(scratch.Path("user.bbs"), FileImage(board));
-    UsersRun csv = RunUsers({"list", "--format", "csv"}, scratch.Dir);
+    WriteBytes(scratch.Path("user.bbs"), Join(board));
+    UsersRun csv = RunUsers({"list", "--format", "csv"}, scratch.dir);
     ASSERT_EQ(csv.Code, 0);
     WriteBytes(scratch.Path("list.csv"), csv.Out);
     std::string text = CsvRowsByPython(scratch.Path("list.csv"));
     ASSERT_NE(text, "");
     nlohmann::json rows = nlohmann::json::parse(text);
-    nlohmann::json records = nlohmann::json::parse(RunUsers({"list", "--format", "json"}, scratch.Dir).Out);
+    nlohmann::json records = nlohmann::json::parse(RunUsers({"list", "--format", "json"}, scratch.dir).Out);
     ASSERT_EQ(rows.size(), records.size() + 1);
     const nlohmann::json& header = rows[0];
     ASSERT_EQ(header.size(), 12u);
@@ -103,14 +103,14 @@ TEST(List, CsvReadsWithPythonsCsvModule) {
 }
 
 TEST(List, TableFitsEightyColumnsAndConvertsOnlyUnderUtf8) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> board = Board();
     SET_TEXT(board[0], Name, "A Very Long Name Indeed For A Caller");
     SetWord(board[0].Debit, uint16_t(-32768));
     SetWord(board[0].TimesCalled, 65535);
-    WriteBytes(scratch.Path("user.bbs"), FileImage(board));
-    UsersRun utf8 = RunUsers({"list"}, scratch.Dir, "C.UTF-8");
-    UsersRun plain = RunUsers({"list"}, scratch.Dir, "C");
+    WriteBytes(scratch.Path("user.bbs"), Join(board));
+    UsersRun utf8 = RunUsers({"list"}, scratch.dir, "C.UTF-8");
+    UsersRun plain = RunUsers({"list"}, scratch.dir, "C");
     ASSERT_EQ(utf8.Code, 0);
     size_t start = 0, lines = 0;
     while (start < plain.Out.size()) {

@@ -42,7 +42,7 @@ TEST(PendingChange, NeverLandsInAnotherCaller) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UsersScratch scratch;
+        Scratch scratch;
         std::vector<UserRecord> board;
         for (int n = 1; n <= 13; ++n) {
             std::string name = "Caller Number" + std::to_string(n);
@@ -50,20 +50,20 @@ TEST(PendingChange, NeverLandsInAnotherCaller) {
             SET_TEXT(board.back(), Password, "OLDPASS");
         }
         for (int n : c.marked) SetWord(board[n - 1].Flags, DeletedFlag);
-        WriteBytes(scratch.Path("user.bbs"), FileImage(board));
+        WriteBytes(scratch.Path("user.bbs"), Join(board));
 
         PtySession s;
-        ASSERT_TRUE(StartOn(&s, scratch.Dir));
+        ASSERT_TRUE(StartOn(&s, scratch.dir));
         Keys(&s, "a10\r");
         Keys(&s, "psecret\r");
         ASSERT_TRUE(ScreenShows(&s, "CHANGED")) << ScreenText(s.screen);
 
-        UsersRun purge = RunUsers({"purge", "--yes"}, scratch.Dir);
+        UsersRun purge = RunUsers({"purge", "--yes"}, scratch.dir);
         ASSERT_EQ(purge.Code, 0) << purge.Err;
         std::vector<UserRecord> kept;
         for (int n = 1; n <= 13; ++n)
             if (Word(board[n - 1].Flags) == 0) kept.push_back(Cleared(board[n - 1]));
-        const std::string purged = FileImage(kept);
+        const std::string purged = Join(kept);
         ASSERT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == purged);
 
         Keys(&s, "q");
@@ -76,7 +76,7 @@ TEST(PendingChange, NeverLandsInAnotherCaller) {
             SET_TEXT(expected, Password, "Secret");
             std::memcpy(expected.FirstCalled, after[9].FirstCalled, sizeof expected.FirstCalled);
             kept[9] = expected;
-            EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == FileImage(kept));
+            EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == Join(kept));
             EXPECT_STREQ(after[9].Name, "Caller Number10");
         } else {
             ASSERT_TRUE(ScreenShows(&s, " Record moved ")) << ScreenText(s.screen);

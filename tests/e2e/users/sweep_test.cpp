@@ -46,7 +46,7 @@ void EditorMarksOld(const std::string& dir, const std::string& days) {
 }
 
 TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
-    UsersScratch editor, sweep;
+    Scratch editor, sweep;
     std::string path = editor.Path("user.bbs");
     ASSERT_EQ(system((std::string(GENCALLERS_BINARY) + " bench 2000 " + path).c_str()), 0);
     // Callers the bench file may lack: marked but recent, flag bits other
@@ -57,17 +57,17 @@ TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
     records[2] = MakeCaller("Old Sysop", "", "01 Jan 90  10:00:00", Sysop, 0, DeletedFlag);
     records[3] = MakeCaller("Old Credit", "", "01 Jan 90  10:00:00", Normal, 100);
     records[4] = MakeCaller("Old Caller", "", "01 Jan 90  10:00:00", Normal, 0, 0x0800);
-    std::string before = FileImage(records);
+    std::string before = Join(records);
     WriteBytes(path, before);
     WriteBytes(sweep.Path("user.bbs"), before);
 
-    UsersRun dry = RunUsers({"sweep", "--older-than", "90"}, sweep.Dir);
+    UsersRun dry = RunUsers({"sweep", "--older-than", "90"}, sweep.dir);
     ASSERT_EQ(dry.Code, 0) << dry.Err;
     EXPECT_EQ(ReadFileBytes(sweep.Path("user.bbs")), before) << "a dry run writes nothing";
     std::vector<DryRunLine> lines = ReadDryRun(dry.Out);
     ASSERT_EQ(lines.size(), records.size());
 
-    EditorMarksOld(editor.Dir, "90");
+    EditorMarksOld(editor.dir, "90");
     std::vector<UserRecord> after = ReadCallerFile(path);
     ASSERT_EQ(after.size(), records.size());
     unsigned marks = 0, unmarks = 0;
@@ -92,7 +92,7 @@ TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
     EXPECT_NE(dry.Out.find("    4  spare   credit"), std::string::npos);
     EXPECT_NE(dry.Out.find("    2  unmark  no date"), std::string::npos);
 
-    UsersRun apply = RunUsers({"sweep", "--older-than", "90", "--apply"}, sweep.Dir);
+    UsersRun apply = RunUsers({"sweep", "--older-than", "90", "--apply"}, sweep.dir);
     EXPECT_EQ(apply.Code, 0) << apply.Err;
     EXPECT_TRUE(ReadFileBytes(sweep.Path("user.bbs")) == ReadFileBytes(path))
         << "--apply and the editor's O leave the same bytes";
