@@ -15,16 +15,16 @@ using namespace reportboard;
 namespace {
 
 struct ReportPage : testing::Test {
-    UsersScratch scratch;
+    Scratch scratch;
     std::string page, url;
     nlohmann::json numbers;
     void SetUp() override {
-        WriteBytes(scratch.Path("user.bbs"), FileImage(MakeBoard().Records));
-        UsersRun run = RunUsers({"report", "--format", "html", "-o", "callers.html"}, scratch.Dir);
+        WriteBytes(scratch.Path("user.bbs"), Join(MakeBoard().Records));
+        UsersRun run = RunUsers({"report", "--format", "html", "-o", "callers.html"}, scratch.dir);
         ASSERT_EQ(run.Code, 0) << run.Err;
         page = ReadFileBytes(scratch.Path("callers.html"));
         url = "file://" + scratch.Path("callers.html");
-        numbers = nlohmann::json::parse(RunUsers({"report", "--format", "json"}, scratch.Dir).Out);
+        numbers = nlohmann::json::parse(RunUsers({"report", "--format", "json"}, scratch.dir).Out);
     }
 };
 
@@ -75,7 +75,7 @@ std::vector<std::pair<std::string, int>> Expected(const nlohmann::json& numbers,
 TEST_F(ReportPage, LoadsInChromiumWithBarsAsLongAsTheirCounts) {
     std::string chromium = FindChromium();
     if (chromium.empty()) GTEST_SKIP() << "no chromium or chromium-browser on PATH (tools/install-deps test)";
-    PageVisit visit = VisitPage(chromium, url, Measure, scratch.Dir, 30000);
+    PageVisit visit = VisitPage(chromium, url, Measure, scratch.dir, 30000);
     if (!visit.Started) GTEST_SKIP() << "Chromium cannot start here: " << visit.Why;
     ASSERT_EQ(visit.Why, "");
     EXPECT_EQ(visit.Errors, std::vector<std::string>{});
@@ -118,7 +118,7 @@ TEST_F(ReportPage, LoadsInChromiumWithBarsAsLongAsTheirCounts) {
     EXPECT_EQ(callers[2][2], "Ida Irw\xC3\xA9n");
 
     std::string png = scratch.Path("callers.png");
-    EXPECT_EQ(ScreenshotPage(chromium, url, png, 1000, 1800, scratch.Dir, 30000), "");
+    EXPECT_EQ(ScreenshotPage(chromium, url, png, 1000, 1800, scratch.dir, 30000), "");
     std::string bytes = ReadFileBytes(png);
     ASSERT_GT(bytes.size(), 24u);
     EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");

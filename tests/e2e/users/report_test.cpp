@@ -53,12 +53,12 @@ std::string Repeat(const std::string& piece, int times) {
 }
 
 struct ReportTest : testing::Test {
-    UsersScratch scratch;
+    Scratch scratch;
     Board board = MakeBoard();
-    void SetUp() override { WriteBytes(scratch.Path("user.bbs"), FileImage(board.Records)); }
+    void SetUp() override { WriteBytes(scratch.Path("user.bbs"), Join(board.Records)); }
     UsersRun Report(std::vector<std::string> args, const std::string& locale = "C.UTF-8") {
         args.insert(args.begin(), "report");
-        return RunUsers(args, scratch.Dir, locale);
+        return RunUsers(args, scratch.dir, locale);
     }
 };
 
@@ -269,9 +269,9 @@ TEST_F(ReportTest, BulletinIsCp437WithColourOnlyAndHarmlessNames) {
 // A top list longer than a page goes on over the next, its heading
 // again at the top; every page starts with a heading.
 TEST(ReportPages, ListsLongerThanAPageRunOnWithTheirHeading) {
-    UsersScratch scratch;
+    Scratch scratch;
     ASSERT_EQ(std::system((std::string(GENCALLERS_BINARY) + " bench 300 " + scratch.Path("user.bbs")).c_str()), 0);
-    UsersRun run = RunUsers({"report", "--format", "bulletin", "--top", "30"}, scratch.Dir);
+    UsersRun run = RunUsers({"report", "--format", "bulletin", "--top", "30"}, scratch.dir);
     ASSERT_EQ(run.Code, 0) << run.Err;
     std::vector<std::string> shown;
     for (const std::string& line : BulletinLines(run.Out)) shown.push_back(Visible(line));
@@ -338,7 +338,7 @@ TEST_F(ReportTest, OutputFileIsReplacedWholeKeepingItsModeAndLinks) {
     EXPECT_TRUE(S_ISLNK(ModeOf(scratch.Path("link.ans"))));
     EXPECT_EQ(ReadFileBytes(scratch.Path("www/real.ans")), Report({"--format", "bulletin"}).Out);
 
-    std::map<std::string, std::string> files = FolderImage(scratch.Dir);
+    std::map<std::string, std::string> files = FolderImage(scratch.dir);
     for (const auto& file : files) EXPECT_NE(file.first[0], '.') << "left behind: " << file.first;
 }
 
@@ -349,18 +349,18 @@ TEST_F(ReportTest, FailedOutputLeavesTheOldFileAndNoTemporary) {
     WriteBytes(scratch.Path("page.html"), "yesterday's page");
     mkdir(scratch.Path("folder.html").c_str(), 0755);
     ASSERT_EQ(symlink("user.bbs", scratch.Path("callers.link").c_str()), 0);
-    std::map<std::string, std::string> before = FolderImage(scratch.Dir);
+    std::map<std::string, std::string> before = FolderImage(scratch.dir);
 
     // The shell's file-size limit (in KB), with the signal ignored so the
     // write fails as a full disk's would.
-    std::string command = "cd '" + scratch.Dir + "' && trap '' XFSZ && ulimit -f 2 && exec '" SYSOP_USERS_BINARY
+    std::string command = "cd '" + scratch.dir + "' && trap '' XFSZ && ulimit -f 2 && exec '" SYSOP_USERS_BINARY
                           "' report --format html -o page.html 2>err.txt";
     int status = std::system(("bash -c \"" + command + "\"").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     std::string err = ReadFileBytes(scratch.Path("err.txt"));
     EXPECT_NE(err.find("page.html: cannot write the report"), std::string::npos) << err;
     std::remove(scratch.Path("err.txt").c_str());
-    EXPECT_EQ(FolderImage(scratch.Dir), before);
+    EXPECT_EQ(FolderImage(scratch.dir), before);
 
     struct Case {
         std::string output, message;
@@ -377,7 +377,7 @@ TEST_F(ReportTest, FailedOutputLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(run.Code, 1) << c.output;
         EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(FolderImage(scratch.Dir), before) << c.output;
+        EXPECT_EQ(FolderImage(scratch.dir), before) << c.output;
     }
 }
 
@@ -398,7 +398,7 @@ TEST_F(ReportTest, RefusesWhatItCannotDo) {
         {{"report", "-f", "nothing.bbs"}, 1, "nothing.bbs: cannot open the caller file"},
     };
     for (const Case& c : cases) {
-        UsersRun run = RunUsers(c.args, scratch.Dir);
+        UsersRun run = RunUsers(c.args, scratch.dir);
         EXPECT_EQ(run.Code, c.code) << testing::PrintToString(c.args);
         EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "");
@@ -407,17 +407,17 @@ TEST_F(ReportTest, RefusesWhatItCannotDo) {
 
 // An empty file still gives every section, with nothing in the lists.
 TEST(ReportEmpty, AnEmptyFileGivesZerosAndEmptyLists) {
-    UsersScratch scratch;
+    Scratch scratch;
     WriteBytes(scratch.Path("user.bbs"), "");
-    UsersRun text = RunUsers({"report"}, scratch.Dir);
+    UsersRun text = RunUsers({"report"}, scratch.dir);
     ASSERT_EQ(text.Code, 0) << text.Err;
     EXPECT_EQ(Section(text.Out, "Last call")[1], "  0-7 days           0   0.0%");
     EXPECT_EQ(Section(text.Out, "Top callers").back(), "  (none)");
-    nlohmann::json json = nlohmann::json::parse(RunUsers({"report", "--format", "json"}, scratch.Dir).Out);
+    nlohmann::json json = nlohmann::json::parse(RunUsers({"report", "--format", "json"}, scratch.dir).Out);
     EXPECT_EQ(json["Records"], 0);
     EXPECT_TRUE(json["TopCallers"].empty());
     for (const char* format : {"html", "bulletin"})
-        EXPECT_EQ(RunUsers({"report", "--format", format}, scratch.Dir).Code, 0) << format;
+        EXPECT_EQ(RunUsers({"report", "--format", format}, scratch.dir).Code, 0) << format;
 }
 
 }  // namespace
