@@ -65,7 +65,7 @@ void CsvHeader(bool withPasswords) {
             if (leftOut) OutString(LeftOutSuffix);
         }
     }
-    OutString("\r\n");
+    OutChar('\n');
 }
 
 void CsvRecord(unsigned long number, const UserRecord& r, bool withPasswords) {
@@ -83,7 +83,6 @@ void CsvRecord(unsigned long number, const UserRecord& r, bool withPasswords) {
             p = PutFieldTail(p, f, r);
         }
     }
-    *p++ = '\r';
     *p++ = '\n';
     OutAdvance(p);
 }
@@ -94,7 +93,7 @@ void CsvTrailing(const std::string& trailing) {
     OutString("trailing,");
     OutHex((const unsigned char*)trailing.data(), trailing.size());
     for (size_t i = 1; i < RecordFieldCount; ++i) OutString(FieldHasTail(RecordFields[i]) ? ",," : ",");
-    OutString(",\r\n");
+    OutString(",\n");
 }
 
 void JsonRecord(unsigned long number, const UserRecord& r, bool withPasswords, bool first) {

@@ -5,6 +5,7 @@
 #include "cli/output.h"
 
 #include <cstring>
+#include <string>
 
 #include "userfile/cp437.h"
 #include "system/files.h"
@@ -218,3 +219,7 @@ void OutCsvText(const char* field, size_t size) { OutAdvance(PutCsvText(OutReser
 void OutJsonText(const char* field, size_t size) { OutAdvance(PutJsonText(OutReserve(6 * size + 2), field, size)); }
 
 void OutJsonString(const char* text) { OutJsonText(text, std::strlen(text)); }
+
+std::string CountOf(unsigned long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}

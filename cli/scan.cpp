@@ -58,6 +58,14 @@ const UserRecord* NextRecord(RecordScan* scan) {
     return &Block[BlockNext++];
 }
 
+bool RestartScan(RecordScan* scan) {
+    scan->Length = FileLength(scan->File);
+    scan->Number = 0;
+    scan->ReadFailed = false;
+    BlockCount = BlockNext = 0;
+    return scan->Length >= 0;
+}
+
 std::string TrailingBytes(RecordScan* scan) {
     unsigned count = unsigned(scan->Length % RecordSize);
     std::string bytes(count, '\0');

@@ -42,6 +42,7 @@ struct UsersOptions {
     bool Strict = false;
     uint16_t Days = 0;
     bool Apply = false;
+    bool All = false;  // sweep's dry run lists every record
     bool Yes = false;
     std::string Name;
     std::vector<unsigned> Records;
@@ -79,6 +80,9 @@ struct RecordScan {
 bool BeginScan(RecordScan* scan, const std::string& path);
 // The next whole record, or nullptr at the end; scan->Number is its number.
 const UserRecord* NextRecord(RecordScan* scan);
+// Back to the start of the same open file, its length read again, for a
+// second pass; false when the length cannot be read.
+bool RestartScan(RecordScan* scan);
 // The bytes after the last whole record (fewer than 180); "" with
 // ReadFailed set when they could not be read.
 std::string TrailingBytes(RecordScan* scan);

@@ -278,6 +278,7 @@ TEST_F(BoardSafe, MarkOldLeavesARunTheBoardHoldsLocked) {
     WalkHooks hooks = {nullptr, nullptr, nullptr};
     WalkResult result = MarkOldCallers(File, 1, 30, hooks);
     EXPECT_EQ(result.Marked, 3u);
+    EXPECT_EQ(result.Unmarked, 0u);
     EXPECT_EQ(result.NotSaved, 3u);
     EXPECT_EQ(FileBytes(), Image(callers));
     FileUnlockRange(Board, 2 * RecordSize, RecordSize);
@@ -293,12 +294,19 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
     struct Case {
         const char* name;
         void (*board)(UserRecord*);
-        unsigned marked;  // of records 2 and 3
-        unsigned flags;   // record 2's afterwards
+        unsigned marked;    // of records 2 and 3
+        unsigned unmarked;  // records whose flags were cleared
+        unsigned flags;     // record 2's afterwards
     };
     const Case cases[] = {
-        {"still old: its new bytes marked", [](UserRecord* r) { SetWord(r->UploadedK, 777); }, 2, DeletedFlag},
-        {"called today: no longer old", BoardLogsOff, 1, 0},
+        {"still old: its new bytes marked", [](UserRecord* r) { SetWord(r->UploadedK, 777); }, 2, 0, DeletedFlag},
+        {"called today: no longer old", BoardLogsOff, 1, 0, 0},
+        {"called today, a flag of the board's set: cleared",
+         [](UserRecord* r) {
+             BoardLogsOff(r);
+             SetWord(r->Flags, 0x0400);
+         },
+         1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +328,7 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
         WalkHooks hooks = {nullptr, marking, &context};
         WalkResult result = MarkOldCallers(File, 1, 30, hooks);
         EXPECT_EQ(result.Marked, c.marked);
+        EXPECT_EQ(result.Unmarked, c.unmarked);
         EXPECT_EQ(result.NotSaved, 0u);
         callers[1] = context.Written;
         SetWord(callers[1].Flags, c.flags);
