@@ -2,10 +2,11 @@
 // cat over the same file, in one run: a full find with no match, a full
 // mark-old pass and a purge (from the answer to its question), each through
 // the real program under a pseudo-terminal; and, when it is built, the
-// companion's listing, export and queries. Also counts the bytes each walk
-// sends to the terminal, the system calls per record, the flushes to the
-// disk of a purge and the peak memory, and prints one table of medians,
-// each row against its target. Exits 0 when every target is met.
+// companion's listing, export, queries and report in each of its forms.
+// Also counts the bytes each walk sends to the terminal, the system calls
+// per record, the flushes to the disk of a purge and the peak memory, and
+// prints one table of medians, each row against its target. Exits 0 when
+// every target is met.
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -380,33 +381,38 @@ int main(int argc, char** argv) {
         {"purge, journal on", Median(purge), "", "", 2.0, "off", Median(purgeOff), true, "", ""},
     };
     // The companion's rows, each against a share of dd bs=180 and a
-    // multiple of cat's memory: a listing and export at most half of dd (the
-    // JSON export writes about four times the bytes of the file, so it may
-    // take three quarters) and twice cat's memory; a query, which SQLite
-    // runs over the view, at most dd and three times cat's memory.
+    // multiple of cat's memory: a listing at most half of dd and twice the
+    // memory of cat; the JSON export writes about four times the bytes of
+    // the file, so it may take three quarters; a query, which SQLite runs
+    // over the view, and a report, which also sorts out its top lists and
+    // (with -o) flushes its file to the disk, at most dd itself and three
+    // times cat's memory.
     struct Companion {
         const char* Name;
-        const char* Command;
-        double Limit;      // times dd
-        double Memory;     // times cat's peak
-        const char* Also;  // the memory target as shown
+        std::string Command;
+        double Limit;
+        long MemoryTimes;
     };
+    const std::string output = " -o '" + Work + "/report.out'";
     const Companion companion[] = {
-        {"sysop-users list csv", "list --format csv", 0.5, 2, ", 2 x cat KB"},
-        {"sysop-users export json", "export --format json", 0.75, 2, ", 2 x cat KB"},
-        {"list --where DaysSince", "list --where 'DaysSince > 365' --format csv", 1.0, 3, ", 3 x cat KB"},
-        {"sql GROUP BY privilege", "sql 'SELECT PrivilegeName, count(*) FROM callers GROUP BY 1'", 1.0, 3,
-         ", 3 x cat KB"},
+        {"sysop-users list csv", "list --format csv", 0.5, 2},
+        {"sysop-users export json", "export --format json", 0.75, 2},
+        {"list --where DaysSince", "list --where 'DaysSince > 365' --format csv", 1.0, 3},
+        {"sql GROUP BY privilege", "sql 'SELECT PrivilegeName, count(*) FROM callers GROUP BY 1'", 1.0, 3},
+        {"sysop-users report text", "report", 1.0, 3},
+        {"sysop-users report json", "report --format json", 1.0, 3},
+        {"report html -o", "report --format html" + output, 1.0, 3},
+        {"report bulletin -o", "report --format bulletin" + output, 1.0, 3},
     };
     for (const Companion& c : companion) {
-        Row r{c.Name, 0, "", "", c.Limit, "dd", ddm, true, "", c.Also};
+        Row r{c.Name, 0, "", "", c.Limit, "dd", ddm, true, "", ", " + std::to_string(c.MemoryTimes) + " x cat KB"};
         if (users.empty() || access(users.c_str(), X_OK) != 0) {
             r.Skipped = "sysop-users not built";
         } else {
             FreshCopy();
             std::pair<double, long> t = TimeCompanion(users, c.Command, file, rounds);
             r.Seconds = t.first;
-            r.Ok = t.first >= 0 && (t.second < 0 || catKb < 0 || t.second <= c.Memory * catKb);
+            r.Ok = t.first >= 0 && (t.second < 0 || catKb < 0 || t.second <= c.MemoryTimes * catKb);
             r.PeakKb = t.second >= 0 ? std::to_string(t.second) : "n/a";
             if (t.first < 0) r.Seconds = 0;
         }

@@ -23,8 +23,9 @@ namespace {
 
 const char* const ProgramHelp =
     "usage: sysop-users COMMAND [-f PATH] [OPTIONS]\n"
-    "Lists, exports, imports, checks, sweeps and purges a bulletin board's caller\n"
-    "file (user.bbs unless -f PATH is given), by the same rules as the editor sysop.\n"
+    "Lists, exports, imports, checks, sweeps, purges and reports on a bulletin\n"
+    "board's caller file (user.bbs unless -f PATH is given), by the same rules as\n"
+    "the editor sysop.\n"
     "\n"
     "commands:\n"
     "  list      one line per record, filtered, as a table, CSV or JSON\n"
@@ -37,6 +38,7 @@ const char* const ProgramHelp =
     "  sql       one read-only SQL query over the view callers\n"
     "  history   the journal of every change, who made it and when\n"
     "  undo      undo changes of the journal\n"
+    "  report    counts, ages and top callers as text, JSON, a web page or a bulletin\n"
     "\n"
     "  --help     show this text; COMMAND --help shows a command's options\n"
     "  --version  show the version\n"
@@ -126,6 +128,14 @@ const Command Commands[] = {
      "Nothing but reading\n"
      "is allowed: a refused or bad query exits 2.\n"
      "  sysop-users sql \"SELECT PrivilegeName, count(*) FROM callers GROUP BY 1\"\n"},
+    {"report", ReportCommand,
+     "report [-f PATH] [--format text|json|html|bulletin] [-o FILE] [--top N] [--no-names]",
+     "  --format FORMAT     text (80 columns, the default), json, html (one web page)\n"
+     "                      or bulletin (CP437 with ANSI colour, for the board)\n"
+     "  -o, --output FILE   write FILE, replaced whole in one step, instead of\n"
+     "                      standard output\n"
+     "  --top N             callers in each top list, 1 to 1000 (default 10)\n"
+     "  --no-names          leave out names and cities, for a report to publish\n"},
 };
 
 enum OptionCode {
@@ -134,6 +144,7 @@ enum OptionCode {
     OptFormat = 256, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince,
     OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptAll, OptWhere,
     OptSort, OptRun, OptPruneBefore,
+    OptOutput = 'o', OptTop = 300, OptNoNames,
 };
 
 // Which options each command takes.
@@ -154,6 +165,7 @@ const OptionUse Uses[] = {
     {"history", {OptRecord, OptName, OptRun, OptSince, OptFormat, OptWithPasswords, OptPruneBefore, OptYes}},
     {"undo", {OptRun}},
     {"sql", {OptFormat}},
+    {"report", {OptFormat, OptOutput, OptTop, OptNoNames}},
 };
 
 const struct option LongOptions[] = {
@@ -179,6 +191,9 @@ const struct option LongOptions[] = {
     {"sort", required_argument, nullptr, OptSort},
     {"run", required_argument, nullptr, OptRun},
     {"prune-before", required_argument, nullptr, OptPruneBefore},
+    {"output", required_argument, nullptr, OptOutput},
+    {"top", required_argument, nullptr, OptTop},
+    {"no-names", no_argument, nullptr, OptNoNames},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -214,12 +229,26 @@ bool ParseDate(const std::string& text, uint16_t* day) {
     return true;
 }
 
-bool ReadFormat(const char* text, bool tableToo, OutputFormat* format) {
-    if (tableToo && std::strcmp(text, "table") == 0) *format = FormatTable;
-    else if (std::strcmp(text, "csv") == 0) *format = FormatCsv;
-    else if (std::strcmp(text, "json") == 0) *format = FormatJson;
-    else return false;
-    return true;
+// The formats each command writes: list a table, CSV or JSON; report
+// text, JSON, a web page or a bulletin; the others CSV or JSON.
+bool ReadFormat(const char* text, int (*run)(const UsersOptions&), OutputFormat* format) {
+    struct Name {
+        const char* Text;
+        OutputFormat Format;
+    };
+    static const Name listNames[] = {{"table", FormatTable}, {"csv", FormatCsv}, {"json", FormatJson}};
+    static const Name reportNames[] = {
+        {"text", FormatText}, {"json", FormatJson}, {"html", FormatHtml}, {"bulletin", FormatBulletin}};
+    static const Name otherNames[] = {{"csv", FormatCsv}, {"json", FormatJson}};
+    bool table = run == ListCommand || run == SqlCommand || run == HistoryCommand;
+    const Name* names = table ? listNames : run == ReportCommand ? reportNames : otherNames;
+    size_t count = table ? 3 : run == ReportCommand ? 4 : 2;
+    for (size_t i = 0; i < count; ++i)
+        if (std::strcmp(text, names[i].Text) == 0) {
+            *format = names[i].Format;
+            return true;
+        }
+    return false;
 }
 
 void ShowCommandHelp(const Command& command) {
@@ -258,21 +287,23 @@ int main(int argc, char** argv) {
     int subArgc = argc - 1;
     char** subArgv = argv + 1;
     for (;;) {
-        int code = getopt_long(subArgc, subArgv, ":f:h", LongOptions, nullptr);
+        int longIndex = -1;
+        int code = getopt_long(subArgc, subArgv, ":f:ho:", LongOptions, &longIndex);
         if (code == -1) break;
         if (code == '?') return UsageError(command->Name, std::string("unknown option ") + subArgv[optind - 1]);
         if (code == ':') return UsageError(command->Name, std::string(subArgv[optind - 1]) + " needs a value");
         bool allowed = code == OptFile || code == OptHelp;
         for (int c : use->Codes) allowed = allowed || c == code;
-        if (!allowed) return UsageError(command->Name, std::string(command->Name) + " takes no " + subArgv[optind - 1]);
+        // Named as given: the last word read may be the option's value.
+        std::string given = longIndex >= 0 ? std::string("--") + LongOptions[longIndex].name
+                                           : std::string("-") + char(code);
+        if (!allowed) return UsageError(command->Name, std::string(command->Name) + " takes no " + given);
         std::string value = optarg ? optarg : "";
         switch (code) {
         case OptFile: options.Path = value; break;
         case OptHelp: ShowCommandHelp(*command); return ExitDone;
         case OptFormat:
-            if (!ReadFormat(optarg,
-                            command->Run == ListCommand || command->Run == SqlCommand || command->Run == HistoryCommand,
-                            &options.Format))
+            if (!ReadFormat(optarg, command->Run, &options.Format))
                 return UsageError(command->Name, "--format: no format named " + value);
             formatGiven = true;
             break;
@@ -332,6 +363,16 @@ int main(int argc, char** argv) {
         case OptAll: options.All = true; break;
         case OptWhere: options.Where = value; break;
         case OptSort: options.Sort = value; break;
+        case OptOutput:
+            if (value.empty()) return UsageError(command->Name, "-o needs a file name");
+            options.Output = value;
+            break;
+        case OptTop:
+            if (!ReadCount(optarg, 1, MaxTop, &number))
+                return UsageError(command->Name, "--top: not a number from 1 to 1000: " + value);
+            options.Top = unsigned(number);
+            break;
+        case OptNoNames: options.NoNames = true; break;
         }
     }
     if (command->Run == SqlCommand) {
@@ -361,6 +402,7 @@ int main(int argc, char** argv) {
     if (command->Run == UnpurgeCommand && options.Name.empty() == options.Records.empty())
         return UsageError(command->Name, "unpurge takes either --name PATTERN or --record N");
     if (command->Run == ExportCommand && !formatGiven) options.Format = FormatCsv;
+    if (command->Run == ReportCommand && !formatGiven) options.Format = FormatText;
     if (command->Run == ImportCommand && !formatGiven) {
         const std::string& from = options.From;
         options.Format = from.size() >= 5 && from.compare(from.size() - 5, 5, ".json") == 0 ? FormatJson : FormatCsv;

@@ -16,7 +16,7 @@ const int ExitDone = 0;      // the command did what it was asked
 const int ExitProblems = 1;  // it found problems, or refused
 const int ExitUsage = 2;     // the command line was wrong
 
-enum OutputFormat { FormatTable, FormatCsv, FormatJson };
+enum OutputFormat { FormatTable, FormatCsv, FormatJson, FormatText, FormatHtml, FormatBulletin };
 
 struct ListFilters {
     bool Marked = false;
@@ -30,6 +30,10 @@ struct ListFilters {
     bool HasSince = false;
     uint16_t SinceDay = 0;   // DayNumber of the first day that counts
 };
+
+// The longest top list a report makes: each place keeps a name and city
+// while the file is read, so the memory stays small.
+const unsigned MaxTop = 1000;
 
 // Every option of every subcommand; each reads the ones it has.
 struct UsersOptions {
@@ -53,6 +57,9 @@ struct UsersOptions {
     std::string PruneBefore;  // history: YYYY-MM-DD, empty when not pruning
     int64_t Run = 0;          // history, undo: 0 for none
     std::vector<int64_t> Ids; // undo: the entries named
+    std::string Output;     // report: the file to write, "" for standard output
+    unsigned Top = 10;      // report: callers in each top list
+    bool NoNames = false;   // report: names and cities left out
 };
 
 int ListCommand(const UsersOptions& options);
@@ -65,6 +72,7 @@ int UnpurgeCommand(const UsersOptions& options);
 int SqlCommand(const UsersOptions& options);
 int HistoryCommand(const UsersOptions& options);
 int UndoCommand(const UsersOptions& options);
+int ReportCommand(const UsersOptions& options);
 
 // Writes "sysop-users: PATH: message" to standard error and returns
 // ExitProblems.

@@ -45,6 +45,9 @@ const ReadErrorCase Cases[] = {
     {"Check", {"check"}, "user.bbs", "pread64", "read error after record 728"},
     {"Purge", {"purge", "--yes"}, "user.bbs", "pread64", "user.bbs: read error; nothing done"},
     {"Unpurge", {"unpurge", "--name", "bob brown"}, "user.old", "pread64", "user.old: read error; nothing added"},
+    {"Report", {"report"}, "user.bbs", "pread64", "user.bbs: read error"},
+    {"ReportPage", {"report", "--format", "html", "-o", "callers.html"}, "user.bbs", "pread64",
+     "user.bbs: read error"},
 };
 
 class ReadError : public ::testing::TestWithParam<ReadErrorCase> {};
