@@ -187,10 +187,11 @@ int HistoryCommand(const UsersOptions& options) {
         return code;
     }
     JournalDetach(&journal);
-    switch (options.Format) {
-    case FormatTable: Table(entries, options.WithPasswords); break;
-    case FormatCsv: Csv(entries, options.WithPasswords); break;
-    case FormatJson: Json(entries, options.WithPasswords); break;
-    }
+    if (options.Format == FormatCsv)
+        Csv(entries, options.WithPasswords);
+    else if (options.Format == FormatJson)
+        Json(entries, options.WithPasswords);
+    else  // the table; the command line takes no other format for history
+        Table(entries, options.WithPasswords);
     return FinishOutput(ExitDone);
 }
