@@ -330,7 +330,7 @@ bool JournalEndRun(Journal* j) {
 }
 
 void JournalExpect(Journal* j, const SlotChange* changes, unsigned count) {
-    if (!j->Action || j->State == JournalOff || j->RunMissed) return;
+    if (!j->Action || j->State == JournalOff || j->RunMissed || count == 0) return;
     if (!j->Staging) {
         if (!Ready(j)) {
             j->RunMissed = true;
