@@ -76,7 +76,13 @@ void MarkOldFrom(uint16_t days) {
     FollowUserFile();
     WalkDriver driver;
     StartWalkDriver(&driver, "Checking Recd #%u");
-    WalkResult result = MarkOldCallers(UserFile, CurrentRecord, days, driver.Hooks);
+    // Marked again from the start in a file another program's purge put
+    // under the name meanwhile; what went before is in it already.
+    WalkResult result;
+    for (int tries = 0;; ++tries) {
+        result = MarkOldCallers(UserFile, UserFilePath.c_str(), CurrentRecord, days, driver.Hooks);
+        if (result.Outcome != WalkReplaced || tries == 2 || !FollowUserFile()) break;
+    }
     TakeWalkEnd(result);
     char message[40];
     if (result.Outcome == WalkReadError)

@@ -40,8 +40,15 @@ bool SaveFirst() {
         return false;
     }
     StampRecord();
-    SaveResult result = RecordInFile ? SaveRecordTo(UserFile, CurrentRecord, RecordAsRead, RecordBuffer)
-                                     : AppendRecordTo(UserFile, RecordBuffer);
+    // A purge by another program may swap a new file in while the save
+    // waits for its lock: the save then goes into the file now under the
+    // name, where the caller's slot is looked at afresh.
+    SaveResult result;
+    for (int tries = 0;; ++tries) {
+        result = RecordInFile ? SaveRecordTo(UserFile, UserFilePath.c_str(), CurrentRecord, RecordAsRead, RecordBuffer)
+                              : AppendRecordTo(UserFile, UserFilePath.c_str(), RecordBuffer);
+        if (result.Outcome != SaveReplaced || tries == 2 || !FollowUserFile()) break;
+    }
     switch (result.Outcome) {
     case SaveWritten: break;
     case SaveMerged: ShowStatus("Merged with board's update"); break;
@@ -56,7 +63,8 @@ bool SaveFirst() {
     case SaveMoved: ShowStatus("Record moved"); return false;
     case SaveLocked: ShowStatus("Record locked"); return false;
     case SaveFileFull: ShowStatus("File full"); return false;
-    case SaveFailed: ShowStatus("Cant save record"); return false;
+    case SaveFailed:
+    case SaveReplaced: ShowStatus("Cant save record"); return false;
     }
     TakeRecord(result.Number, result.Record, true);
     return true;
