@@ -45,8 +45,10 @@ bool WaitFor(const std::string& path, int maxMillis) {
 // Starts a purge that holds the user file locked, then stops at its swap
 // for 400 ms; true once it holds the lock (its new file has appeared).
 bool StartHeldPurge(const Scratch& scratch, UsersStarted* purge) {
-    *purge = StartUsersUnder({Strace, "-o", "/dev/null", "-e", "trace=rename", "-e",
-                              "inject=rename:delay_enter=400000:when=1"},
+    // A sanitizer build's leak checker cannot work under ptrace and would
+    // fail the purge at its exit.
+    *purge = StartUsersUnder({Strace, "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=rename",
+                              "-e", "inject=rename:delay_enter=400000:when=1"},
                              {"purge", "--yes"}, scratch.dir);
     return WaitFor(scratch.Path("user$$$$.$$$"), 5000);
 }
