@@ -67,7 +67,7 @@ void CsvHeader(bool withPasswords) {
             if (leftOut) OutString(LeftOutSuffix);
         }
     }
-    OutString("\r\n");
+    OutChar('\n');
 }
 
 void CsvRecord(unsigned long number, const UserRecord& r, bool withPasswords) {
@@ -85,7 +85,6 @@ void CsvRecord(unsigned long number, const UserRecord& r, bool withPasswords) {
             p = PutFieldTail(p, f, r);
         }
     }
-    *p++ = '\r';
     *p++ = '\n';
     OutAdvance(p);
 }
@@ -96,7 +95,7 @@ void CsvTrailing(const std::string& trailing) {
     OutString("trailing,");
     OutHex((const unsigned char*)trailing.data(), trailing.size());
     for (size_t i = 1; i < RecordFieldCount; ++i) OutString(FieldHasTail(RecordFields[i]) ? ",," : ",");
-    OutString(",\r\n");
+    OutString(",\n");
 }
 
 void JsonRecord(unsigned long number, const UserRecord& r, bool withPasswords, bool first) {
@@ -123,9 +122,15 @@ void JsonRecord(unsigned long number, const UserRecord& r, bool withPasswords, b
 int ExportCommand(const UsersOptions& options) {
     RecordScan scan;
     if (!BeginScan(&scan, options.Path)) return ExitProblems;
+    if (int code = SelectInScan(&scan, options.Where, "")) {
+        EndScan(&scan);
+        return code;
+    }
     bool json = options.Format == FormatJson;
     MakeJsonKeys();
-    std::string trailing = TrailingBytes(&scan);
+    // The bytes after the last record belong to no caller: an export of
+    // the callers a --where picks leaves them out.
+    std::string trailing = options.Where.empty() ? TrailingBytes(&scan) : "";
     if (json) {
         OutString("{\"Format\":\"sysop-users export\",\"Passwords\":");
         OutString(options.WithPasswords ? "\"included\"" : "\"left out\"");
@@ -147,8 +152,7 @@ int ExportCommand(const UsersOptions& options) {
         OutString("\n]}\n");
     else if (!trailing.empty())
         CsvTrailing(trailing);
-    bool failed = scan.ReadFailed;
+    int code = ScanOutcome(scan, options.Path);
     EndScan(&scan);
-    if (failed) return Refuse(options.Path, "read error");
-    return FinishOutput(ExitDone);
+    return code ? code : FinishOutput(ExitDone);
 }

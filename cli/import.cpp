@@ -665,14 +665,14 @@ int ImportCommand(const UsersOptions& options) {
     if (saved && !named) return Refuse(target, "could not take its name (made meanwhile?); nothing written");
     if (!saved) {
         if (refused)
-            return Refuse(target, std::to_string(in.Errors) + " problems" +
-                                      (options.Strict && in.Warnings ? ", " + std::to_string(in.Warnings) +
-                                                                           " warnings (--strict)"
-                                                                     : "") +
+            return Refuse(target, CountOf(in.Errors, "problem", "problems") +
+                                      (options.Strict && in.Warnings
+                                           ? ", " + CountOf(in.Warnings, "warning", "warnings") + " (--strict)"
+                                           : "") +
                                       "; nothing written");
         return Refuse(target, "cannot write the new file; nothing written");
     }
     SyncDirectoryOf(target.c_str());
-    OutString("imported " + std::to_string(in.Records) + " records into " + target + "\n");
+    OutString("imported " + CountOf(in.Records, "record", "records") + " into " + target + "\n");
     return FinishOutput(ExitDone);
 }

@@ -74,7 +74,8 @@ int PurgeCommand(const UsersOptions& options) {
     if (!options.Yes) {
         if (!InputIsTerminal())
             return Refuse(options.Path, "purge asks first; with no terminal, give --yes");
-        std::fprintf(stderr, "Purge %d marked records from %s? [y/N] ", count, options.Path.c_str());
+        std::string marked = CountOf((unsigned long)count, "marked record", "marked records");
+        std::fprintf(stderr, "Purge %s from %s? [y/N] ", marked.c_str(), options.Path.c_str());
         std::fflush(stderr);
         std::string answer;
         if (!ReadInputLine(&answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
@@ -89,7 +90,7 @@ int PurgeCommand(const UsersOptions& options) {
         return Refuse(name, PurgeFailure(result.Outcome));
     }
     PurgeNames names = PurgeNamesFor(ResolvedPath(options.Path.c_str()));
-    OutString("purged " + std::to_string(result.Removed) + " records into " + names.Old + "; the file as it was is " +
+    OutString("purged " + CountOf(result.Removed, "record", "records") + " into " + names.Old + "; the file as it was is " +
               names.Backup + "\n");
     return FinishOutput(ExitDone);
 }

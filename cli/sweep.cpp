@@ -1,7 +1,8 @@
 // sweep: the editor's mark old from the shell. The dry run judges every
-// record by the record layer's own verdict and says what mark old would
-// do with it; --apply runs the record layer's mark old itself over every
-// record, which writes back only the records whose flags change.
+// record by the record layer's own verdict and lists those whose flags mark
+// old would change (every record, with --all), each with its reason;
+// --apply runs the record layer's mark old itself over every record, which
+// writes back only the records whose flags change.
 #include <cstdio>
 
 #include "cli/output.h"
@@ -81,9 +82,10 @@ int Apply(const UsersOptions& options) {
         return Refuse(options.Path, "read error after record " + std::to_string(result.Number) + "; " +
                                         std::to_string(result.Marked) +
                                         " marked before it, the records after it not looked at");
-    OutString("marked " + std::to_string(result.Marked) + " as deleted\n");
+    OutString("marked " + std::to_string(result.Marked) + " as deleted, unmarked " + std::to_string(result.Unmarked) +
+              "\n");
     if (result.NotSaved) {
-        Refuse(options.Path, std::to_string(result.NotSaved) + " changed records could not be written");
+        Refuse(options.Path, CountOf(result.NotSaved, "changed record", "changed records") + " could not be written");
         return FinishOutput(ExitProblems);
     }
     return FinishOutput(ExitDone);
@@ -112,10 +114,12 @@ int SweepCommand(const UsersOptions& options) {
             action = "spare";
             ++spare;
         }
+        // Without --all only what the sweep would write is worth a line.
+        if (flags == newFlags && !options.All) continue;
         char line[64];
         std::string reason = Reason(verdict);
         if (verdict == CallerOld || verdict == CallerRecent)
-            reason += " " + std::to_string(DaysBetween(r->LastCalled, TodayStamp)) + " days";
+            reason += " " + CountOf(DaysBetween(r->LastCalled, TodayStamp), "day", "days");
         std::snprintf(line, sizeof line, "%5lu  %-7s %-16s ", scan.Number, action, reason.c_str());
         OutString(line);
         OutText(r->Name, sizeof r->Name, '?', 40);
@@ -124,7 +128,8 @@ int SweepCommand(const UsersOptions& options) {
     bool failed = scan.ReadFailed;
     EndScan(&scan);
     if (failed) return Refuse(options.Path, "read error");
-    OutString(std::to_string(mark + already) + " to be marked (" + std::to_string(already) + " marked already), " +
-              std::to_string(unmark) + " to be unmarked, " + std::to_string(spare) + " spared; dry run, nothing written\n");
+    OutString(CountOf(mark + unmark, "record would change", "records would change") + " (" + std::to_string(mark) +
+              " to be marked, " + std::to_string(unmark) + " to be unmarked); " + std::to_string(already) +
+              " marked already, " + std::to_string(spare) + " spared; dry run, nothing written\n");
     return FinishOutput(ExitDone);
 }

@@ -6,7 +6,6 @@
 #include "core/editor.h"
 #include "input/field.h"
 #include "screen/charset.h"
-#include "screen/display.h"
 #include "screen/form.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
@@ -24,8 +23,6 @@
 #ifndef SYSOP_INSTALLED_HELP
 #define SYSOP_INSTALLED_HELP "/usr/local/share/sysop/sysop.hlp"
 #endif
-
-std::string UserFilePath;
 
 namespace {
 
@@ -46,10 +43,11 @@ const int IdleLookMillis = 1000;
 
 // The next key, with a look at the file about once a second while none
 // comes and the record on the form holds no unsaved change.
-int NextCommandKey() {
+int NextCommandKey(FormState* form) {
     IdleWatch watch;
     StartIdleWatch(&watch);
-    while (!RecordDirty && RecordInFile && !WaitForKey(IdleLookMillis)) RefreshIfChanged(&watch);
+    while (!RecordChanged(*form) && form->InFile && !WaitForKey(IdleLookMillis))
+        RefreshIfChanged(form, &watch);
     return GetCommandKey();
 }
 
@@ -79,28 +77,28 @@ std::vector<std::string> HelpFileCandidates(const std::string& programPath) {
     return paths;
 }
 
-bool StartEditor(const std::string& userPath, const std::vector<std::string>& helpPaths) {
-    UserFilePath = userPath;
-    std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
+bool StartEditor(FormState* form, const std::string& userPath,
+                 const std::vector<std::string>& helpPaths) {
+    *form = FormState();
+    form->Path = userPath;
     AnswerBuffer[0] = 0;
-    ResetCommands();
     OpenHelpFile(helpPaths);
     TerminalUtf8 = LocaleIsUtf8();
     InitTerminalGeometry();
     MoveCursor(TerminalGeometry.BottomRow, 0);
     for (int i = 0; i < 25; ++i) PutChar('\n');
-    UserFile = FileOpen(UserFilePath.c_str(), OpenReadWrite);
-    if (UserFile < 0) {
-        PrintFormatted("\rCant find %s\r\n", UserFilePath.c_str());
+    form->File = FileOpen(form->Path.c_str(), OpenReadWrite);
+    if (form->File < 0) {
+        PrintFormatted("\rCant find %s\r\n", form->Path.c_str());
         CloseHelpFile();
         return false;
     }
     // First of all: the callers a purge stopped after its swap left under
     // temporary names belong in the old-records file before anything else
     // happens to this file.
-    FinishResult finished = FinishEarlierPurge(UserFile, UserFilePath);
+    FinishResult finished = FinishEarlierPurge(form->File, form->Path);
     WriteDateStamp(TodayStamp);
-    DrawForm();
+    DrawEditorForm();
     ShowStatus(Banner);
     if (finished.Outcome == FinishDone) ShowStatus("Earlier purge finished");
     if (finished.Outcome == FinishFailed) {
@@ -111,24 +109,24 @@ bool StartEditor(const std::string& userPath, const std::vector<std::string>& he
         ShowStatus(message);
     }
     // An empty file shows an empty record, which a save appends.
-    if (!LoadRecord(1)) TakeRecord(1, RecordBuffer, false);
+    if (!LoadRecord(form, 1)) TakeRecord(form, 1, form->Record, false);
     return true;
 }
 
 void RedrawScreen() {
     ClearScreen();
-    DrawForm();
+    DrawEditorForm();
     ShowLastStatus();
 }
 
-bool RunOneCommand() {
-    ShowRecord();
+bool RunOneCommand(FormState* form) {
+    ShowFormRecord(*form);
     MoveCursor(0, 0);
     PutString("Command: ");
     EraseToEndOfLine();
     int key;
     do {
-        key = NextCommandKey();
+        key = NextCommandKey(form);
     } while (!InputEnded && (key == 13 || key == ' '));
     if (InputEnded) return false;
     // Not a command: a second Q after a failed save stays armed.
@@ -136,15 +134,15 @@ bool RunOneCommand() {
         RedrawScreen();
         return true;
     }
-    DispatchCommand(key);
+    DispatchCommand(form, key);
     return !InputEnded;
 }
 
-void CommandLoop() {
-    while (RunOneCommand()) {
+void CommandLoop(FormState* form) {
+    while (RunOneCommand(form)) {
     }
     // The terminal went away: keep what was changed and end as quit does.
-    EndEditor(0, true);
+    EndEditor(form, 0, true);
 }
 
 int SysopMain(int argc, char** argv) {
@@ -164,6 +162,7 @@ int SysopMain(int argc, char** argv) {
         return 2;
     }
     ConsoleStart();
-    if (!StartEditor(line.Path, HelpFileCandidates(RunningProgramPath()))) ProcessExit(1);
-    CommandLoop();
+    FormState form;
+    if (!StartEditor(&form, line.Path, HelpFileCandidates(RunningProgramPath()))) ProcessExit(1);
+    CommandLoop(&form);
 }

@@ -78,13 +78,11 @@ int FormatMoney(char* dest, size_t size, int16_t cents) {
     return n < 0 ? 0 : int(std::strlen(dest));
 }
 
-void ShowRecordOf(const UserRecord& record, uint16_t number) {
+void ShowRecord(const UserRecord& record, uint16_t number, RecordState state) {
     for (int i = 0; i < RecordBoxFields; ++i) ShowField(RecordBox[i], record, number);
     // Both in one piece, blanks for a state that is off, so no earlier
     // marker stays behind.
     MoveCursor(RecordStateRow, ChangedColumn);
-    PutString(RecordDirty ? "CHANGED    " : "           ");
-    PutString(Word(record.Flags) & DeletedFlag ? "MARKED DELETED" : "              ");
+    PutString(state.Changed ? "CHANGED    " : "           ");
+    PutString(state.Marked ? "MARKED DELETED" : "              ");
 }
-
-void ShowRecord() { ShowRecordOf(RecordBuffer, CurrentRecord); }

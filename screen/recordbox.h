@@ -11,7 +11,7 @@
 #include "userfile/fields.h"
 
 enum BoxFieldKind {
-    BoxRecordNumber,  // CurrentRecord, left-aligned
+    BoxRecordNumber,  // the number of the record shown, left-aligned
     BoxStamp,         // a DateStamp, right-aligned
     BoxNumber,        // an unsigned word, left-aligned
     BoxText,          // caller text, left-aligned

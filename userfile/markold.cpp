@@ -24,6 +24,7 @@ struct Run {
     const WriteHooks* Hooks;
     unsigned First, Count;
     unsigned Marked;                // the pass's count so far
+    unsigned Unmarked;              // records not marked whose flags it cleared, so far
     bool ReadFailed;                // reading a run again failed: the walk ends
     bool Replaced;                  // the name leads to another file: the walk ends
     UserRecord Before[RunRecords];  // the records as the walk read them
@@ -36,13 +37,17 @@ uint16_t NewFlags(const UserRecord& r, uint16_t days, bool* marked) {
 }
 
 // A record the board rewrote after the walk read it is judged afresh on
-// its new bytes, and the count follows the new verdict.
+// its new bytes, and the counts follow the new verdict.
 void Rejudge(void* context, uint32_t, const UserRecord& asRead, const UserRecord& fresh, UserRecord* out) {
     Run* run = (Run*)context;
     bool wasMarked = IsOldCaller(asRead, run->Days), nowMarked;
     *out = fresh;
     SetWord(out->Flags, NewFlags(fresh, run->Days, &nowMarked));
     run->Marked = run->Marked - (wasMarked ? 1 : 0) + (nowMarked ? 1 : 0);
+    // Every record of a run changes, so one the walk did not mark was one
+    // it unmarked.
+    bool nowUnmarked = !nowMarked && Word(fresh.Flags) != 0;
+    run->Unmarked = run->Unmarked - (wasMarked ? 0 : 1) + (nowUnmarked ? 1 : 0);
 }
 
 // Writes the waiting run; counts records that could not be written in
@@ -55,7 +60,7 @@ void FlushRun(Run* run, unsigned* failed) {
     if (result.ReadFailed || result.Replaced) {
         // Counted as the walk met them, never written.
         for (unsigned i = 0; i < run->Count; ++i)
-            if (IsOldCaller(run->Before[i], run->Days)) --run->Marked;
+            --(IsOldCaller(run->Before[i], run->Days) ? run->Marked : run->Unmarked);
         run->ReadFailed = result.ReadFailed;
         run->Replaced = result.Replaced;
     }
@@ -90,6 +95,7 @@ WalkResult MarkOldCallers(int file, const char* name, uint16_t start, uint16_t d
     run.Hooks = writeHooks;
     run.Count = 0;
     run.Marked = 0;
+    run.Unmarked = 0;
     unsigned failed = 0;
     run.ReadFailed = false;
     run.Replaced = false;
@@ -108,10 +114,11 @@ WalkResult MarkOldCallers(int file, const char* name, uint16_t start, uint16_t d
             if (hooks.Marking) hooks.Marking(hooks.Context, walk.Number, record);
         }
         if (newFlags == flags) continue;
+        if (!marked) ++run.Unmarked;
         if (run.Count == RunRecords || (run.Count && walk.Number != run.First + run.Count))
             FlushRun(&run, &failed);
         if (run.ReadFailed || run.Replaced) {
-            if (marked) --run.Marked;  // counted, never written
+            --(marked ? run.Marked : run.Unmarked);  // counted, never written
             break;
         }
         if (run.Count == 0) run.First = walk.Number;
@@ -125,6 +132,7 @@ WalkResult MarkOldCallers(int file, const char* name, uint16_t start, uint16_t d
     if (run.ReadFailed) result.Outcome = WalkReadError;
     if (run.Replaced) result.Outcome = WalkReplaced;
     result.Marked = run.Marked;
+    result.Unmarked = run.Unmarked;
     result.NotSaved = failed;
     return result;
 }

@@ -16,13 +16,13 @@
 // run another holds locked all the wait is not saved. writeHooks, which
 // may be null, hear of each run written. Ends back on start (read again),
 // or, stopped by the hooks, on the record read last, which was neither
-// examined nor written. Marked counts the records marked, NotSaved the
-// changed records that could not be written. A failed read ends it as
-// WalkReadError: the runs before it are written, no record after it is
-// looked at. When name (see userfile/write.h) no longer leads to file, a
-// run is refused and the walk ends as WalkReplaced: the runs before it
-// went into the file while it was the user file, and the caller follows
-// the name and marks again.
+// examined nor written. Marked counts the records marked, Unmarked those
+// not marked whose flags it cleared, NotSaved the changed records that
+// could not be written. A failed read ends it as WalkReadError: the runs
+// before it are written, no record after it is looked at. When name (see
+// userfile/write.h) no longer leads to file, a run is refused and the walk
+// ends as WalkReplaced: the runs before it went into the file while it was
+// the user file, and the caller follows the name and marks again.
 WalkResult MarkOldCallers(int file, const char* name, uint16_t start, uint16_t days, const WalkHooks& hooks,
                           const WriteHooks* writeHooks = nullptr);
 

@@ -8,13 +8,6 @@
 #include "system/files.h"
 #include "userfile/stamp.h"
 
-UserRecord RecordBuffer;
-uint16_t CurrentRecord = 0;
-bool RecordDirty = false;
-UserRecord RecordAsRead;
-bool RecordInFile = true;
-int UserFile = -1;
-
 namespace {
 
 int64_t SlotOffset(uint16_t n) { return int64_t(uint16_t(n - 1)) * RecordSize; }
@@ -70,18 +63,3 @@ void SetNewCaller(UserRecord* record) {
     SetWord(r.Debit, 0);
     WriteDateStamp(r.FirstCalled);
 }
-
-bool ReadRecord(uint16_t n) {
-    if (!ReadRecordFrom(UserFile, n, &RecordBuffer)) return false;
-    RecordAsRead = RecordBuffer;
-    RecordInFile = true;
-    return true;
-}
-
-void NewRecord() {
-    SetNewCaller(&RecordBuffer);
-    RecordAsRead = RecordBuffer;
-    RecordInFile = false;
-}
-
-void StampRecord() { WriteDateStamp(RecordBuffer.FirstCalled); }

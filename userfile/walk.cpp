@@ -76,6 +76,7 @@ WalkResult WalkEndedAs(const Walk& walk, WalkOutcome outcome) {
     result.HasRecord = walk.HasRecord;
     if (walk.HasRecord) result.Record = *walk.Current;
     result.Marked = 0;
+    result.Unmarked = 0;
     result.NotSaved = 0;
     return result;
 }

@@ -49,6 +49,7 @@ struct WalkResult {
     bool HasRecord;      // Record holds that record as read
     UserRecord Record;
     unsigned Marked;     // mark old: records marked
+    unsigned Unmarked;   // mark old: records not marked whose flags it cleared
     unsigned NotSaved;   // mark old: changed records that could not be written
 };
 

@@ -113,12 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetElapsedMillis(0, step);
         for (const std::string& burst : bursts) ScriptKeys(burst);
 
-        RunEditor(userPath, noHelp ? "" : helpPath);
+        FormState form;
+        RunEditor(userPath, noHelp ? "" : helpPath, &form);
         // The real process would end here; this one runs again, so give
         // back what the editor left open.
         CloseHelpFile();
-        if (UserFile >= 0) FileClose(UserFile);
-        UserFile = -1;
+        if (form.File >= 0) FileClose(form.File);
 
         std::string control = StrayControlByte(ConsoleOutput(), keys, utf8);
         if (!control.empty()) {

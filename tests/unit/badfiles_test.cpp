@@ -241,8 +241,8 @@ TEST_P(BadCallerFile, EveryCommandEndsAndKeepsTheOldRecords) {
     // The walks come before E: a walk started from the new record would
     // leave it for the last record read.
     RunCommands({"+", "-", "b", "z", "a", "3\r", "f", "Nobody Here\r", "o", "30\r", "i", "e", "d",
-                 "n", "Ann Lee\r", "c", "Waco Tx\r", "p", "pw\r", "v", "N\r", "m", "3\r", "k",
-                 "4\r", "$", "5\r", "??", " "});
+                 "n", "Ann Lee\r", "c", "Waco Tx\r", "p", "pw\r", "v", "N\r", "m", "\x18" "3\r",
+                 "k", "\x18" "4\r", "$", "5\r", "??", " "});
     // The new caller went in one past the last whole record, over any stray
     // bytes; every record before it is the one the file held.
     std::string now = ReadFileBytes(path);

@@ -278,6 +278,7 @@ TEST_F(BoardSafe, MarkOldLeavesARunTheBoardHoldsLocked) {
     WalkHooks hooks = {nullptr, nullptr, nullptr};
     WalkResult result = MarkOldCallers(File, nullptr, 1, 30, hooks);
     EXPECT_EQ(result.Marked, 3u);
+    EXPECT_EQ(result.Unmarked, 0u);
     EXPECT_EQ(result.NotSaved, 3u);
     EXPECT_EQ(FileBytes(), Image(callers));
     FileUnlockRange(Board, 2 * RecordSize, RecordSize);
@@ -293,12 +294,19 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
     struct Case {
         const char* name;
         void (*board)(UserRecord*);
-        unsigned marked;  // of records 2 and 3
-        unsigned flags;   // record 2's afterwards
+        unsigned marked;    // of records 2 and 3
+        unsigned unmarked;  // records whose flags were cleared
+        unsigned flags;     // record 2's afterwards
     };
     const Case cases[] = {
-        {"still old: its new bytes marked", [](UserRecord* r) { SetWord(r->UploadedK, 777); }, 2, DeletedFlag},
-        {"called today: no longer old", BoardLogsOff, 1, 0},
+        {"still old: its new bytes marked", [](UserRecord* r) { SetWord(r->UploadedK, 777); }, 2, 0, DeletedFlag},
+        {"called today: no longer old", BoardLogsOff, 1, 0, 0},
+        {"called today, a flag of the board's set: cleared",
+         [](UserRecord* r) {
+             BoardLogsOff(r);
+             SetWord(r->Flags, 0x0400);
+         },
+         1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +328,7 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
         WalkHooks hooks = {nullptr, marking, &context};
         WalkResult result = MarkOldCallers(File, nullptr, 1, 30, hooks);
         EXPECT_EQ(result.Marked, c.marked);
+        EXPECT_EQ(result.Unmarked, c.unmarked);
         EXPECT_EQ(result.NotSaved, 0u);
         callers[1] = context.Written;
         SetWord(callers[1].Flags, c.flags);
@@ -328,13 +337,13 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
     }
 }
 
-// The editor's side: what SaveFirst shows and leaves for each outcome.
+// The editor's side: what SaveFirst shows, notes for after the command's
+// own message, and leaves on the form for each outcome.
 class SaveFirstOutcome : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetConsole();
         InitTerminalGeometry();
-        ResetCommands();
         Records = ThreeCallers();
         ASSERT_TRUE(OpenBoardOn(&Disk, Records, 2));
         Board = FileOpen(Disk.Path.c_str(), OpenReadWrite);
@@ -356,10 +365,11 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
         void (*board)(int board);       // what the board does before the save
         bool saved;
         std::vector<std::string> messages;
-        uint16_t record;                // CurrentRecord afterwards
+        const char* note;               // SaveNote afterwards
+        uint16_t record;                // the form's number afterwards
     };
     const Case cases[] = {
-        {"untouched slot", false, [](int) {}, true, {"Saving First"}, 2},
+        {"untouched slot", false, [](int) {}, true, {"Saving First"}, "", 2},
         {"rewritten slot", false,
          [](int b) {
              UserRecord r;
@@ -367,21 +377,21 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
              BoardLogsOff(&r);
              ASSERT_TRUE(BoardPut(b, 2, r));
          },
-         true, {"Saving First", "Merged with board's update"}, 2},
+         true, {"Saving First"}, "merged with board's update", 2},
         {"file cut", false, [](int b) { ASSERT_EQ(FileTruncate(b, RecordSize), 0); }, false,
-         {"Saving First", "Record gone"}, 2},
+         {"Saving First", "Record gone"}, "", 2},
         {"another caller in the slot", false,
          [](int b) { ASSERT_TRUE(BoardPut(b, 2, MakeCaller("Zed Other", "Zap Nd", ""))); }, false,
-         {"Saving First", "Record moved"}, 2},
+         {"Saving First", "Record moved"}, "", 2},
         {"slot locked", false, [](int b) { ASSERT_EQ(FileLockRange(b, RecordSize, RecordSize, 0), 0); },
-         false, {"Saving First", "Record locked"}, 2},
-        {"new caller, nobody came", true, [](int) {}, true, {"Saving First"}, 4},
+         false, {"Saving First", "Record locked"}, "", 2},
+        {"new caller, nobody came", true, [](int) {}, true, {"Saving First"}, "", 4},
         {"new caller after the board's", true,
          [](int b) { ASSERT_TRUE(BoardPut(b, 4, MakeCaller("Board Caller", "X", ""))); }, true,
-         {"Saving First", "Saved as Recd #5"}, 5},
+         {"Saving First"}, "saved as Recd #5", 5},
         {"new caller, file full", true,
          [](int b) { ASSERT_EQ(FileTruncate(b, int64_t(MaxRecordNumber) * RecordSize), 0); }, false,
-         {"Saving First", "File full"}, 4},
+         {"Saving First", "File full"}, "", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,16 +399,17 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
         FileClose(Board);
         Board = FileOpen(Disk.Path.c_str(), OpenReadWrite);
         c.board(Board);
-        UserRecord boardLeft = RecordBuffer;
+        FormState& form = Disk.Form;
+        UserRecord boardLeft = form.Record;
         if (!c.newCaller) ReadRecordFrom(Board, 2, &boardLeft);
-        SET_TEXT(RecordBuffer, Name, "Sam Sysop");
-        RecordDirty = true;
-        UserRecord edited = RecordBuffer;
+        SET_TEXT(form.Record, Name, "Sam Sysop");
+        UserRecord edited = form.Record;
         ClearConsoleOutput();
-        EXPECT_EQ(SaveFirst(), c.saved);
+        EXPECT_EQ(SaveFirst(&form), c.saved);
         EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages);
-        EXPECT_EQ(RecordDirty, !c.saved);
-        EXPECT_EQ(CurrentRecord, c.record);
+        EXPECT_STREQ(form.SaveNote, c.note);
+        EXPECT_EQ(RecordChanged(form), !c.saved);
+        EXPECT_EQ(form.Number, c.record);
         std::vector<UserRecord> after = ReadCallerFile(Disk.Path);
         if (c.saved) {
             ASSERT_GE(after.size(), c.record);
@@ -408,11 +419,11 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
             std::memcpy(expected.FirstCalled, after[c.record - 1].FirstCalled, DateStampSize);
             EXPECT_EQ(Bytes(after[c.record - 1]), Bytes(expected));
             // What the form shows is what the file holds now.
-            EXPECT_EQ(Bytes(RecordBuffer), Bytes(after[c.record - 1]));
-            EXPECT_EQ(Bytes(RecordAsRead), Bytes(RecordBuffer));
+            EXPECT_EQ(Bytes(form.Record), Bytes(after[c.record - 1]));
+            EXPECT_EQ(Bytes(form.AsRead), Bytes(form.Record));
         } else {
-            EXPECT_STREQ(RecordBuffer.Name, "Sam Sysop");
-            EXPECT_EQ(std::memcmp(RecordBuffer.City, edited.City, sizeof edited.City), 0);
+            EXPECT_STREQ(form.Record.Name, "Sam Sysop");
+            EXPECT_EQ(std::memcmp(form.Record.City, edited.City, sizeof edited.City), 0);
             for (const UserRecord& r : after) EXPECT_STRNE(r.Name, "Sam Sysop");
         }
     }

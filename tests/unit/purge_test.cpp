@@ -49,10 +49,10 @@ std::set<std::string> Entries(const std::string& dir) {
 }
 
 
-// True when the open user file is the file under path.
-bool OpenFileIs(const std::string& path) {
+// True when file, open, is the file under path.
+bool OpenFileIs(int file, const std::string& path) {
     struct stat open, named;
-    return UserFile >= 0 && fstat(UserFile, &open) == 0 && stat(path.c_str(), &named) == 0 &&
+    return file >= 0 && fstat(file, &open) == 0 && stat(path.c_str(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
@@ -81,41 +81,41 @@ protected:
         Backup = Dir + "/user.bak";
     }
     void TearDown() override {
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
         RemoveTree(Dir);
     }
 
     // Opens path as the editor's user file and stands on record n.
     void OpenOn(const std::string& path, uint16_t n) {
-        UserFile = FileOpen(path.c_str(), OpenReadWrite);
-        UserFilePath = path;
-        ASSERT_GE(UserFile, 0);
-        CurrentRecord = n;
-        RecordDirty = false;
-        ASSERT_TRUE(ReadRecord(n));
+        Form = FormState();
+        Form.File = FileOpen(path.c_str(), OpenReadWrite);
+        Form.Path = path;
+        ASSERT_GE(Form.File, 0);
+        ASSERT_TRUE(LoadRecord(&Form, n));
     }
 
     // After a failed purge: the user file as it was, open under its own
     // name, and the editor on the record it stood on, as the file holds it.
     void ExpectUntouched(const std::string& before, uint16_t record, const char* label) {
         EXPECT_EQ(ReadFileBytes(Path), before) << label;
-        EXPECT_TRUE(OpenFileIs(Path)) << label;
-        EXPECT_EQ(CurrentRecord, record) << label;
-        EXPECT_EQ(std::memcmp(&RecordBuffer, before.data() + (record - 1) * RecordSize, RecordSize),
+        EXPECT_TRUE(OpenFileIs(Form.File, Path)) << label;
+        EXPECT_EQ(Form.Number, record) << label;
+        EXPECT_EQ(std::memcmp(&Form.Record, before.data() + (record - 1) * RecordSize, RecordSize),
                   0)
             << label;
-        EXPECT_FALSE(RecordDirty) << label;
+        EXPECT_FALSE(RecordChanged(Form)) << label;
     }
 
     std::string Dir, Path, Temp, Old, Backup;
+    FormState Form;
 };
 
 TEST_F(PurgeTest, FiveRecordsByteForByte) {
     std::vector<UserRecord> before = FiveCallers();
     ASSERT_TRUE(WriteCallerFile(Path, before));
     OpenOn(Path, 3);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
 
     std::vector<UserRecord> kept = {Unmarked(before[0]), Unmarked(before[2]), Unmarked(before[3]),
                                     Unmarked(before[4])};
@@ -127,13 +127,13 @@ TEST_F(PurgeTest, FiveRecordsByteForByte) {
     EXPECT_EQ(LastStatus(), "Purged 1 recds");
 
     // The editor works on the new file from its record 1.
-    EXPECT_TRUE(OpenFileIs(Path));
-    EXPECT_EQ(CurrentRecord, 1);
-    EXPECT_TRUE(SameBytes(RecordBuffer, kept[0]));
-    EXPECT_FALSE(RecordDirty);
-    ASSERT_TRUE(ReadRecord(4));
-    EXPECT_TRUE(SameBytes(RecordBuffer, kept[3]));
-    EXPECT_FALSE(ReadRecord(5));
+    EXPECT_TRUE(OpenFileIs(Form.File, Path));
+    EXPECT_EQ(Form.Number, 1);
+    EXPECT_TRUE(SameBytes(Form.Record, kept[0]));
+    EXPECT_FALSE(RecordChanged(Form));
+    ASSERT_TRUE(LoadRecord(&Form, 4));
+    EXPECT_TRUE(SameBytes(Form.Record, kept[3]));
+    EXPECT_FALSE(LoadRecord(&Form, 5));
 }
 
 TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
@@ -168,7 +168,7 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
             ASSERT_TRUE(WriteBytes(Dir + "/user$bak.$$$", junk));
         }
         OpenOn(Path, 1);
-        RunPurge(Path);
+        RunPurge(&Form, Path);
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << c.label;
         EXPECT_EQ(ReadFileBytes(Path), Join({Unmarked(before[0]), Unmarked(before[2]),
                                               Unmarked(before[3]), Unmarked(before[4])}))
@@ -177,8 +177,8 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
         EXPECT_EQ(ReadFileBytes(Backup), Join(before)) << c.label;
         EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}))
             << c.label;
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(PurgeTest, FileLockedByAnotherPurgeIsInUse) {
     ASSERT_GE(other, 0);
     ASSERT_EQ(FileLockRange(other, 0, 0, 0), 0);
     OpenOn(Path, 3);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "File in use");
     ExpectUntouched(Join(before), 3, "locked");
     EXPECT_EQ(Entries(Dir), entries);
@@ -202,7 +202,7 @@ TEST_F(PurgeTest, FileLockedByAnotherPurgeIsInUse) {
     // Once the other lets go the purge goes through, and holds no lock after.
     FileClose(other);
     ResetConsole();
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "Purged 1 recds");
     other = FileOpen(Path.c_str(), OpenReadWrite);
     EXPECT_EQ(FileLockRange(other, 0, 0, 0), 0);
@@ -215,7 +215,7 @@ TEST_F(PurgeTest, FailedPurgeLetsGoOfItsLock) {
     ASSERT_TRUE(WriteCallerFile(Path, before));
     ASSERT_EQ(mkdir(Backup.c_str(), 0777), 0);
     OpenOn(Path, 1);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "Cant remove user.bak");
     int board = FileOpen(Path.c_str(), OpenReadWrite);
     EXPECT_EQ(FileLockRange(board, 0, RecordSize, 0), 0);
@@ -230,7 +230,7 @@ TEST_F(PurgeTest, NoMarkedRecordClearsFlagsOnly) {
     std::string original = Join(before) + "partial";
     ASSERT_TRUE(WriteBytes(Path, original));
     OpenOn(Path, 2);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     std::vector<UserRecord> expected;
     for (const UserRecord& r : before) expected.push_back(Unmarked(r));
     EXPECT_EQ(ReadFileBytes(Path), Join(expected));
@@ -247,7 +247,7 @@ TEST_F(PurgeTest, AllMarkedLeavesAnEmptyFileAndABlankRecord) {
     }
     ASSERT_TRUE(WriteCallerFile(Path, before));
     OpenOn(Path, 5);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "Purged 5 recds");
     EXPECT_EQ(ReadFileBytes(Path), "");
     std::vector<UserRecord> removed;
@@ -255,10 +255,10 @@ TEST_F(PurgeTest, AllMarkedLeavesAnEmptyFileAndABlankRecord) {
     EXPECT_EQ(ReadFileBytes(Old), Join(removed));
     EXPECT_EQ(ReadFileBytes(Backup), Join(before));
     // No removed caller is left in the buffer to be saved back.
-    EXPECT_EQ(CurrentRecord, 1);
-    EXPECT_EQ(RecordBuffer.Name[0], 0);
-    for (const UserRecord& r : removed) EXPECT_FALSE(SameBytes(RecordBuffer, r)) << r.Name;
-    EXPECT_TRUE(OpenFileIs(Path));
+    EXPECT_EQ(Form.Number, 1);
+    EXPECT_EQ(Form.Record.Name[0], 0);
+    for (const UserRecord& r : removed) EXPECT_FALSE(SameBytes(Form.Record, r)) << r.Name;
+    EXPECT_TRUE(OpenFileIs(Form.File, Path));
 }
 
 TEST_F(PurgeTest, FileInAnotherDirectoryKeepsItsHelpersBesideIt) {
@@ -274,7 +274,7 @@ TEST_F(PurgeTest, FileInAnotherDirectoryKeepsItsHelpersBesideIt) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(work.c_str()), 0);
     ScriptKeys("d!y");
-    int code = RunEditor(path);
+    int code = RunEditor(path, "", &Form);
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_EQ(code, 0);
 
@@ -341,12 +341,12 @@ TEST_F(PurgeTest, DirectoryInTheWayOfAHelperFile) {
         ASSERT_TRUE(WriteBytes(c.blocked + "/inside", "x"));
         OpenOn(Path, 4);
         ResetConsole();
-        RunPurge(Path);
+        RunPurge(&Form, Path);
         EXPECT_EQ(LastStatus(), c.status) << c.label;
         ExpectUntouched(before, 4, c.label);
         EXPECT_EQ(ReadFileBytes(c.blocked + "/inside"), "x") << c.label;
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 
@@ -369,7 +369,7 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     limited.rlim_cur = 5 * RecordSize;
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
 
@@ -377,18 +377,18 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     EXPECT_EQ(ReadFileBytes(Path), before);
     // Nothing of the failed purge is left beside the user file.
     EXPECT_EQ(Entries(Dir), std::set<std::string>{"user.bbs"});
-    EXPECT_TRUE(OpenFileIs(Path));
-    ASSERT_GE(CurrentRecord, 1);
-    ASSERT_LE(CurrentRecord, 10);
+    EXPECT_TRUE(OpenFileIs(Form.File, Path));
+    ASSERT_GE(Form.Number, 1);
+    ASSERT_LE(Form.Number, 10);
     // The buffer is the file's copy, mark and all, so saving it loses nothing.
-    EXPECT_EQ(std::memcmp(&RecordBuffer, before.data() + (CurrentRecord - 1) * RecordSize,
+    EXPECT_EQ(std::memcmp(&Form.Record, before.data() + (Form.Number - 1) * RecordSize,
                           RecordSize), 0);
-    EXPECT_EQ(Word(RecordBuffer.Flags), 1u);
-    EXPECT_FALSE(RecordDirty);
+    EXPECT_EQ(Word(Form.Record.Flags), 1u);
+    EXPECT_FALSE(RecordChanged(Form));
 
     // Without the limit the next purge goes through over the leftovers.
     ResetConsole();
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "Purged 0 recds");
     std::vector<UserRecord> expected;
     for (const UserRecord& r : records) expected.push_back(Unmarked(r));
@@ -434,7 +434,7 @@ TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
         limited.rlim_cur = RecordSize;
         void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        RunPurge(Path);
+        RunPurge(&Form, Path);
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, oldHandler);
         EXPECT_EQ(LastStatus(), "Disk Full") << c.label;
@@ -443,8 +443,8 @@ TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
         EXPECT_EQ(ReadFileBytes(Old), c.old) << c.label;
         EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}))
             << c.label;
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 
@@ -490,14 +490,14 @@ TEST_F(PurgeTest, RefusesWhenAHelperWouldBeTheUserFile) {
         std::set<std::string> entries = Entries(Dir);
         OpenOn(path, 2);
         ResetConsole();
-        RunPurge(path);
+        RunPurge(&Form, path);
         EXPECT_EQ(LastStatus(), "Purge refused: file name clash") << c.label;
         EXPECT_EQ(ReadFileBytes(path), before) << c.label;
         EXPECT_EQ(Entries(Dir), entries) << c.label;
-        EXPECT_EQ(CurrentRecord, 2) << c.label;
-        EXPECT_STREQ(RecordBuffer.Name, "Bob Two") << c.label;
-        FileClose(UserFile);
-        UserFile = -1;
+        EXPECT_EQ(Form.Number, 2) << c.label;
+        EXPECT_STREQ(Form.Record.Name, "Bob Two") << c.label;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 
@@ -536,7 +536,7 @@ TEST_F(PurgeTest, NamesThatOnlyLookLikeHelpers) {
         std::string before = ReadFileBytes(path);
         OpenOn(path, 2);
         ResetConsole();
-        RunPurge(path);
+        RunPurge(&Form, path);
         const char* label = c.file.label;
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << label;
         std::string purged = Dir + "/" + c.purged;
@@ -547,9 +547,9 @@ TEST_F(PurgeTest, NamesThatOnlyLookLikeHelpers) {
         std::string stem = std::string(c.purged).substr(0, std::string(c.purged).rfind('.'));
         EXPECT_EQ(ReadFileBytes(Dir + "/" + stem + ".bak"), before) << label;
         EXPECT_EQ(Entries(Dir), c.entries) << label;
-        EXPECT_TRUE(OpenFileIs(purged)) << label;
-        FileClose(UserFile);
-        UserFile = -1;
+        EXPECT_TRUE(OpenFileIs(Form.File, purged)) << label;
+        FileClose(Form.File);
+        Form.File = -1;
     }
     // The link still leads to the purged file.
     char target[64] = {};
@@ -575,7 +575,7 @@ TEST_F(PurgeTest, RecordCountLimit) {
         ASSERT_EQ(truncate(Path.c_str(), off_t(c.records) * RecordSize), 0);
         OpenOn(Path, 1);
         ResetConsole();
-        RunPurge(Path);
+        RunPurge(&Form, Path);
         EXPECT_EQ(LastStatus(), c.status) << c.label;
         struct stat st;
         ASSERT_EQ(stat(Path.c_str(), &st), 0);
@@ -587,8 +587,8 @@ TEST_F(PurgeTest, RecordCountLimit) {
             ASSERT_EQ(stat(Backup.c_str(), &st), 0);
             EXPECT_EQ(uint64_t(st.st_size), uint64_t(c.records) * RecordSize) << c.label;
         }
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 

@@ -67,7 +67,7 @@ TEST(BesidePurge, CompanionWritesGoIntoTheFileNowUnderTheName) {
     std::vector<UserRecord> unpurged = Kept();
     unpurged.push_back(returning);
     const Case cases[] = {
-        {"sweep", {"sweep", "--older-than", "30", "--apply"}, "marked 1 as deleted\n", swept},
+        {"sweep", {"sweep", "--older-than", "30", "--apply"}, "marked 1 as deleted, unmarked 0\n", swept},
         {"unpurge", {"unpurge", "--from", "saved.old", "--record", "1"},
          "record 1 of saved.old is now record 4: Gus Gray\n", unpurged},
     };
@@ -99,7 +99,7 @@ TEST(BesidePurge, EditorSaveGoesIntoTheFileNowUnderTheName) {
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
     Keys(&s, "a1\r", "RECORD #1");
-    Keys(&s, "cAustin Tx\r", "CHANGED");
+    Keys(&s, "c\x18" "Austin Tx\r", "CHANGED");
     UsersStarted purge;
     ASSERT_TRUE(StartHeldPurge(scratch, &purge));
     ASSERT_TRUE(PtyType(&s, "q"));

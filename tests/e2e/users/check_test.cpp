@@ -58,7 +58,7 @@ TEST(Check, FindsEachPlantedProblem) {
         UsersRun run = RunUsers({"check"}, scratch.dir);
         EXPECT_EQ(run.Code, 1);
         EXPECT_EQ(run.Out.substr(0, run.Out.find('\n') + 1), std::string(c.line) + "\n");
-        EXPECT_NE(run.Out.find(" records, 1 problems\n"), std::string::npos) << run.Out.substr(0, 400);
+        EXPECT_NE(run.Out.find(" records, 1 problem\n"), std::string::npos) << run.Out.substr(0, 400);
     }
 }
 

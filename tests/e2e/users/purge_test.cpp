@@ -145,6 +145,7 @@ TEST(Refusals, LeaveEveryFileAsItWas) {
         {{"list", "-f", "missing.bbs"}, 1, "missing.bbs: cannot open"},
         {{"sweep", "--older-than", "1", "--apply"}, 2, "not a number of days from 2 to 32767"},
         {{"sweep", "--apply"}, 2, "sweep needs --older-than"},
+        {{"sweep", "--older-than", "90", "--all", "--apply"}, 2, "--all lists a dry run"},
         {{"list", "--privilege", "Wizard"}, 2, "no level named Wizard"},
         {{"list", "--since", "1979-12-31"}, 2, "not a date"},
         {{"list", "--marked", "--unmarked"}, 2, "exclude each other"},

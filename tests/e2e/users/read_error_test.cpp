@@ -40,9 +40,14 @@ const ReadErrorCase Cases[] = {
     {"SweepDryRun", {"sweep", "--older-than", "30"}, "user.bbs", "pread64", "user.bbs: read error"},
     {"List", {"list"}, "user.bbs", "pread64", "user.bbs: read error"},
     {"Export", {"export"}, "user.bbs", "pread64", "user.bbs: read error"},
+    {"ListWhere", {"list", "--where", "NOT Marked", "--sort", "Name"}, "user.bbs", "pread64", "user.bbs: read error"},
+    {"Sql", {"sql", "SELECT count(*) FROM callers"}, "user.bbs", "pread64", "user.bbs: read error"},
     {"Check", {"check"}, "user.bbs", "pread64", "read error after record 728"},
     {"Purge", {"purge", "--yes"}, "user.bbs", "pread64", "user.bbs: read error; nothing done"},
     {"Unpurge", {"unpurge", "--name", "bob brown"}, "user.old", "pread64", "user.old: read error; nothing added"},
+    {"Report", {"report"}, "user.bbs", "pread64", "user.bbs: read error"},
+    {"ReportPage", {"report", "--format", "html", "-o", "callers.html"}, "user.bbs", "pread64",
+     "user.bbs: read error"},
 };
 
 class ReadError : public ::testing::TestWithParam<ReadErrorCase> {};

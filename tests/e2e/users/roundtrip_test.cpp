@@ -50,20 +50,35 @@ struct Source {
     std::string bytes;
 };
 
+// A CSV file as a spreadsheet saved on DOS or Windows writes it: every
+// line ending in CR LF, the line ends inside quoted fields left as they are.
+std::string WithCrLf(const std::string& csv) {
+    std::string text;
+    bool quoted = false;
+    for (char c : csv) {
+        if (c == '"') quoted = !quoted;
+        if (c == '\n' && !quoted) text += '\r';
+        text += c;
+    }
+    return text;
+}
+
 TEST(ExportImport, RoundTripsEveryFileByteForByte) {
     const Source sources[] = {{"every byte", EveryByteFile()}, {"noise", NoiseFile(300)}};
-    const char* formats[] = {"csv", "json"};
+    const char* formats[] = {"csv", "csv, lines ended in CR LF", "json"};
     const char* locales[] = {"C.UTF-8", "C"};
     for (const Source& source : sources)
-        for (const char* format : formats)
+        for (std::string format : formats)
             for (const char* locale : locales) {
                 SCOPED_TRACE(std::string(source.label) + ", " + format + ", " + locale);
+                bool crlf = format != "csv" && format != "json";
+                if (crlf) format = "csv";
                 Scratch scratch;
                 WriteBytes(scratch.Path("user.bbs"), source.bytes);
                 UsersRun out = RunUsers({"export", "--with-passwords", "--format", format}, scratch.dir, locale);
                 ASSERT_EQ(out.Code, 0) << out.Err;
-                std::string exported = std::string("export.") + format;
-                WriteBytes(scratch.Path(exported), out.Out);
+                std::string exported = "export." + format;
+                WriteBytes(scratch.Path(exported), crlf ? WithCrLf(out.Out) : out.Out);
                 UsersRun in = RunUsers({"import", "--from", exported, "-f", "new.bbs"}, scratch.dir, locale);
                 EXPECT_EQ(in.Code, 0) << in.Err;
                 EXPECT_TRUE(ReadFileBytes(scratch.Path("new.bbs")) == source.bytes);
@@ -120,6 +135,9 @@ TEST(ExportImport, CsvExportReadsWithPythonsCsvModule) {
     WriteBytes(scratch.Path("user.bbs"), Join(records));
     UsersRun out = RunUsers({"export"}, scratch.dir);
     WriteBytes(scratch.Path("export.csv"), out.Out);
+    // Each line ends in LF; the only CR is the one quoted inside the city.
+    EXPECT_EQ(out.Out.find('\r'), out.Out.find("Line\r\nTwo") + 4);
+    EXPECT_EQ(out.Out.rfind('\r'), out.Out.find('\r'));
     std::string text = CsvRowsByPython(scratch.Path("export.csv"));
     ASSERT_NE(text, "");
     nlohmann::json rows = nlohmann::json::parse(text);
