@@ -43,11 +43,14 @@ const char* PurgeFailure(PurgeOutcome outcome) {
 // Appends record to the file under path. When another program's purge
 // swapped a new file in under the name while the append waited for its
 // lock, the file now under the name is opened in place of *file and the
-// record appended to it.
-SaveResult AppendFollowing(int* file, const std::string& path, const UserRecord& record) {
+// record appended to it. *stray: the bytes after the last whole record of
+// the file appended to, just before, which the append wrote over.
+SaveResult AppendFollowing(int* file, const std::string& path, const UserRecord& record, int64_t* stray) {
+    *stray = FileLength(*file) % RecordSize;
     SaveResult result = AppendRecordTo(*file, path.c_str(), record);
     for (int tries = 0; result.Outcome == SaveReplaced && tries < 2; ++tries) {
         if (FollowFileName(file, path.c_str()) == FileNameLost) break;
+        *stray = FileLength(*file) % RecordSize;
         result = AppendRecordTo(*file, path.c_str(), record);
     }
     return result;
@@ -155,8 +158,8 @@ int UnpurgeCommand(const UsersOptions& options) {
         return refuse(options.Path, "would pass record 65535; nothing added");
     int code = ExitDone;
     for (size_t i = 0; i < chosen.size(); ++i) {
-        int64_t stray = FileLength(file) % RecordSize;
-        SaveResult result = AppendFollowing(&file, options.Path, chosen[i]);
+        int64_t stray;
+        SaveResult result = AppendFollowing(&file, options.Path, chosen[i], &stray);
         if (result.Outcome != SaveAppended) {
             Refuse(options.Path, std::string(result.Outcome == SaveLocked     ? "the end of the file is locked by another"
                                              : result.Outcome == SaveFileFull ? "holds 65535 records"
