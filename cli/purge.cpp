@@ -10,6 +10,7 @@
 #include "journal/journal.h"
 #include "system/environment.h"
 #include "system/files.h"
+#include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/survey.h"
 #include "userfile/find.h"
@@ -39,6 +40,23 @@ const char* PurgeFailure(PurgeOutcome outcome) {
     case PurgeCantReopen: return "purged, but the new user file cannot be opened";
     }
     return "failed";
+}
+
+// Appends record to the file under path. When another program's purge
+// swapped a new file in under the name while the append waited for its
+// lock, the file now under the name is opened in place of *file and the
+// record appended to it. *stray: the bytes after the last whole record of
+// the file appended to, just before, which the append wrote over.
+SaveResult AppendFollowing(int* file, const std::string& path, const UserRecord& record, int64_t* stray,
+                           const WriteHooks* hooks) {
+    *stray = FileLength(*file) % RecordSize;
+    SaveResult result = AppendRecordTo(*file, path.c_str(), record, hooks);
+    for (int tries = 0; result.Outcome == SaveReplaced && tries < 2; ++tries) {
+        if (FollowFileName(file, path.c_str()) == FileNameLost) break;
+        *stray = FileLength(*file) % RecordSize;
+        result = AppendRecordTo(*file, path.c_str(), record, hooks);
+    }
+    return result;
 }
 
 }  // namespace
@@ -96,6 +114,7 @@ struct Candidate {
     unsigned long Number;   // in the old-records file, or the number it had
     int64_t Entry;          // the purge's entry in the journal, 0 for none
     std::string Source;     // for the messages
+    bool FromOld;           // read from the old-records file
 };
 
 bool SameWithoutFlags(const UserRecord& a, const UserRecord& b) {
@@ -144,7 +163,7 @@ int UnpurgeCommand(const UsersOptions& options) {
             bool wanted = !options.Name.empty() && NameMatches(options.Name.c_str(), r->Name, sizeof r->Name);
             for (unsigned n : options.Records) wanted = wanted || n == old.Number;
             if (!wanted) continue;
-            Candidate c{*r, old.Number, 0, "record " + std::to_string(old.Number) + " of " + from};
+            Candidate c{*r, old.Number, 0, "record " + std::to_string(old.Number) + " of " + from, true};
             SetWord(c.Record.Flags, 0);
             // The same caller in the journal: put back, its purge's entry is undone.
             for (const JournalEntry& e : removed)
@@ -167,7 +186,8 @@ int UnpurgeCommand(const UsersOptions& options) {
             if (twice) continue;
             Candidate c{e.Bytes, e.Record, e.Id,
                         "purged record " + std::to_string(e.Record) + " (journal entry " + std::to_string(e.Id) +
-                            ", " + e.Time + ")"};
+                            ", " + e.Time + ")",
+                        false};
             SetWord(c.Record.Flags, 0);
             chosen.push_back(c);
         }
@@ -179,12 +199,28 @@ int UnpurgeCommand(const UsersOptions& options) {
 
     if (!options.AllowDuplicate) {
         int duplicates = 0;
-        for (const Candidate& c : chosen)
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            const Candidate& c = chosen[i];
             if (uint16_t held = FirstWithName(file, c.Record.Name, sizeof c.Record.Name, 0)) {
                 Complain(options.Path, held,
                          "holds the name of " + c.Source + " already (--allow-duplicate to add it all the same)");
                 ++duplicates;
+                continue;
             }
+            // Two chosen records of one name would be a duplicate too once both are in.
+            for (size_t j = 0; j < i; ++j)
+                if (SameName(chosen[j].Record.Name, c.Record.Name, sizeof c.Record.Name)) {
+                    if (c.FromOld && chosen[j].FromOld)
+                        Complain(from, c.Number,
+                                 "has the name of record " + std::to_string(chosen[j].Number) +
+                                     ", chosen too (--allow-duplicate to add both)");
+                    else
+                        Refuse(c.Source, "has the name of " + chosen[j].Source +
+                                             ", chosen too (--allow-duplicate to add both)");
+                    ++duplicates;
+                    break;
+                }
+        }
         if (duplicates) return refuse(options.Path, "nothing added");
     }
     if (CountRecords(file) + chosen.size() > MaxRecordNumber)
@@ -194,11 +230,14 @@ int UnpurgeCommand(const UsersOptions& options) {
     for (const Candidate& c : chosen) {
         journal.UndoTags.clear();
         if (c.Entry) JournalTagUndo(&journal, 0, -1, c.Entry);
-        SaveResult result = AppendRecordTo(file, c.Record, &hooks);
+        int64_t stray;
+        SaveResult result = AppendFollowing(&file, options.Path, c.Record, &stray, &hooks);
         if (result.Outcome != SaveAppended) {
-            Refuse(options.Path, std::string(result.Outcome == SaveLocked ? "the end of the file is locked by another"
+            Refuse(options.Path, std::string(result.Outcome == SaveLocked     ? "the end of the file is locked by another"
                                              : result.Outcome == SaveFileFull ? "holds 65535 records"
-                                                                              : "could not write") +
+                                             : result.Outcome == SaveReplaced
+                                                 ? "was replaced by another file that cannot be opened, or again and again"
+                                                 : "could not write") +
                                      "; " + c.Source + " and those after it not added");
             code = ExitProblems;
             break;
@@ -206,6 +245,12 @@ int UnpurgeCommand(const UsersOptions& options) {
         OutString(c.Source + " is now record " + std::to_string(result.Number) + ": ");
         OutText(c.Record.Name, sizeof c.Record.Name, '?', 40);
         OutChar('\n');
+        // The append writes over bytes that form no whole record, as the
+        // board would; they are gone, which the sysop must hear of.
+        if (stray > 0)
+            Warn(options.Path, "it ended in " + std::to_string(stray) +
+                                   " bytes that formed no whole record; record " + std::to_string(result.Number) +
+                                   " was written over them");
     }
     EndJournal(&journal, options.Path);
     if (FileSync(file) != 0 && code == ExitDone) code = Refuse(options.Path, "could not be flushed to the disk");

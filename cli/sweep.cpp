@@ -10,6 +10,7 @@
 #include "cli/users.h"
 #include "journal/journal.h"
 #include "system/files.h"
+#include "userfile/boardsafe.h"
 #include "userfile/markold.h"
 #include "userfile/stamp.h"
 
@@ -55,11 +56,35 @@ int Apply(const UsersOptions& options) {
         FileClose(file);
         return ExitProblems;
     }
-    uint16_t last = 0;
-    WalkHooks hooks{StopOnSecondPass, nullptr, &last};
+    // Another program's purge may swap a new file in under the name while
+    // the sweep runs: the sweep then marks again in the file now there,
+    // which holds what it marked before the swap already.
+    WalkResult result;
     Journal journal;
     BeginJournal(&journal, options.Path, file, "sweep");
-    WalkResult result = JournalMarkOldCallers(&journal, file, 0, options.Days, hooks);
+    for (int tries = 0;; ++tries) {
+        uint16_t last = 0;
+        WalkHooks hooks{StopOnSecondPass, nullptr, &last};
+        journal.UserFile = file;
+        result = JournalMarkOldCallers(&journal, file, options.Path.c_str(), 0, options.Days, hooks);
+        if (result.Outcome != WalkReplaced) break;
+        std::string stopped = "; " + std::to_string(result.Marked) + " marked before, the rest not looked at";
+        if (FollowFileName(&file, options.Path.c_str()) == FileNameLost) {
+            EndJournal(&journal, options.Path);
+            FileClose(file);
+            return Refuse(options.Path, "replaced while sweeping by a file that cannot be opened" + stopped);
+        }
+        if (tries == 2) {
+            EndJournal(&journal, options.Path);
+            FileClose(file);
+            return Refuse(options.Path, "replaced again and again while sweeping" + stopped);
+        }
+        if (!ReadsWhole(options.Path)) {
+            EndJournal(&journal, options.Path);
+            FileClose(file);
+            return ExitProblems;
+        }
+    }
     EndJournal(&journal, options.Path);
     FileClose(file);
     if (result.Outcome == WalkReadError)

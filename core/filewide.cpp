@@ -81,8 +81,16 @@ void MarkOldFrom(FormState* form, uint16_t days) {
     FollowUserFile(form);
     WalkDriver driver;
     StartWalkDriver(&driver, "Checking Recd #%u");
+    // Marked again from the start in a file another program's purge put
+    // under the name meanwhile; what went before is in it already.
     BeginJournalRun(form, "mark old");
-    WalkResult result = JournalMarkOldCallers(&form->Changes, form->File, form->Number, days, driver.Hooks);
+    WalkResult result;
+    for (int tries = 0;; ++tries) {
+        form->Changes.UserFile = form->File;
+        result = JournalMarkOldCallers(&form->Changes, form->File, form->Path.c_str(), form->Number, days,
+                                       driver.Hooks);
+        if (result.Outcome != WalkReplaced || tries == 2 || !FollowUserFile(form)) break;
+    }
     bool journaled = EndJournalRun(form);
     TakeWalkEnd(form, result);
     char message[40];

@@ -26,10 +26,18 @@ bool SaveFirst(FormState* form) {
         return false;
     }
     WriteDateStamp(form->Record.FirstCalled);
+    // A purge by another program may swap a new file in while the save
+    // waits for its lock: the save then goes into the file now under the
+    // name, where the caller's slot is looked at afresh.
     WriteHooks hooks = BeginJournalRun(form, form->InFile ? "edit" : "new");
-    SaveResult result = form->InFile
-                            ? SaveRecordTo(form->File, form->Number, form->AsRead, form->Record, &hooks)
-                            : AppendRecordTo(form->File, form->Record, &hooks);
+    SaveResult result;
+    for (int tries = 0;; ++tries) {
+        form->Changes.UserFile = form->File;
+        result = form->InFile
+                     ? SaveRecordTo(form->File, form->Path.c_str(), form->Number, form->AsRead, form->Record, &hooks)
+                     : AppendRecordTo(form->File, form->Path.c_str(), form->Record, &hooks);
+        if (result.Outcome != SaveReplaced || tries == 2 || !FollowUserFile(form)) break;
+    }
     bool journaled = EndJournalRun(form);
     // Said after the command's own message, which would hide it at once.
     switch (result.Outcome) {
@@ -44,7 +52,8 @@ bool SaveFirst(FormState* form) {
     case SaveMoved: ShowStatus("Record moved"); return false;
     case SaveLocked: ShowStatus("Record locked"); return false;
     case SaveFileFull: ShowStatus("File full"); return false;
-    case SaveFailed: ShowStatus("Cant save record"); return false;
+    case SaveFailed:
+    case SaveReplaced: ShowStatus("Cant save record"); return false;
     }
     if (!journaled) {
         char note[sizeof form->SaveNote];

@@ -253,6 +253,7 @@ std::string JournalPathFor(const std::string& userPath) {
 void JournalAttach(Journal* j, const std::string& userPath, int userFile, const char* program) {
     JournalDetach(j);
     j->Path = JournalPathFor(userPath);
+    j->UserPath = userPath;
     j->UserFile = userFile;
     j->Program = program;
     j->Who = LoginName();
@@ -396,7 +397,8 @@ void JournalTagUndo(Journal* j, uint32_t number, int field, int64_t undoes) {
     j->UndoTags.push_back(JournalUndoTag{number, field, undoes});
 }
 
-WalkResult JournalMarkOldCallers(Journal* j, int file, uint16_t start, uint16_t days, const WalkHooks& hooks) {
+WalkResult JournalMarkOldCallers(Journal* j, int file, const char* name, uint16_t start, uint16_t days,
+                                 const WalkHooks& hooks) {
     WriteHooks writeHooks = JournalHooks(j);
     if (j->Action && j->State != JournalOff) {
         // What mark old will write, as far as the file shows it now: every
@@ -424,5 +426,5 @@ WalkResult JournalMarkOldCallers(Journal* j, int file, uint16_t start, uint16_t 
         }
         JournalCommitExpected(j);
     }
-    return MarkOldCallers(file, start, days, hooks, &writeHooks);
+    return MarkOldCallers(file, name, start, days, hooks, &writeHooks);
 }

@@ -49,6 +49,7 @@ struct JournalUndoTag {
 struct Journal {
     JournalState State = JournalOff;
     std::string Path;      // the journal's file; empty when off
+    std::string UserPath;  // the user file as named, which writes check still leads to the file open
     int UserFile = -1;     // the user file, whose owner, group and mode a new journal takes
     const char* Program = "";
     std::string Who;       // the login name the entries are made under
@@ -125,7 +126,7 @@ void JournalTagUndo(Journal* journal, uint32_t number, int field, int64_t undoes
 
 // Mark old over the whole file (userfile/markold.h's MarkOldCallers) with
 // its entries staged ahead: one commit for the run, not one per write.
-WalkResult JournalMarkOldCallers(Journal* journal, int file, uint16_t start, uint16_t days,
+WalkResult JournalMarkOldCallers(Journal* journal, int file, const char* name, uint16_t start, uint16_t days,
                                  const WalkHooks& hooks);
 
 #endif

@@ -96,7 +96,7 @@ void TagUndos(Journal* j, const RecordUndo& undo) {
     }
 }
 
-void WriteRecordUndo(int file, const RecordUndo& undo, const WriteHooks& hooks) {
+void WriteRecordUndo(int file, const char* name, const RecordUndo& undo, const WriteHooks& hooks) {
     UserRecord before, after;
     if (!ReadRecordFrom(file, uint16_t(undo.Number), &before)) {
         SetOutcome(undo, CountRecords(file) < undo.Number ? UndoGone : UndoFailed);
@@ -104,8 +104,9 @@ void WriteRecordUndo(int file, const RecordUndo& undo, const WriteHooks& hooks) 
     }
     Apply(undo, before, &after);
     if (std::memcmp(&before, &after, RecordSize) == 0) return;  // nothing holds: conflicts only
-    RunResult result = RewriteRun(file, uint16_t(undo.Number), 1, &before, &after, Rejudge, (void*)&undo, &hooks);
-    if (result.ReadFailed)
+    RunResult result =
+        RewriteRun(file, name, uint16_t(undo.Number), 1, &before, &after, Rejudge, (void*)&undo, &hooks);
+    if (result.ReadFailed || result.Replaced)
         SetOutcome(undo, UndoFailed);
     else if (result.Written == 0)
         SetOutcome(undo, CountRecords(file) < undo.Number ? UndoGone : UndoLocked);
@@ -115,7 +116,7 @@ void PutBack(Journal* j, int file, Pick* pick, std::vector<UndoResult>* results,
     UndoResult& r = (*results)[pick->Result];
     r.Kind = UndoRecordBack;
     j->UndoTags.push_back(JournalUndoTag{0, -1, pick->Entry.Id});
-    SaveResult saved = AppendRecordTo(file, pick->Entry.Bytes, &hooks);
+    SaveResult saved = AppendRecordTo(file, j->UserPath.c_str(), pick->Entry.Bytes, &hooks);
     j->UndoTags.pop_back();
     r.Number = saved.Number;
     r.Outcome = saved.Outcome == SaveAppended ? UndoDone
@@ -198,7 +199,7 @@ bool UndoEntries(Journal* j, int file, const std::vector<int64_t>& ids, std::vec
         }
         JournalCommitExpected(j);
     }
-    for (const RecordUndo& u : records) WriteRecordUndo(file, u, hooks);
+    for (const RecordUndo& u : records) WriteRecordUndo(file, j->UserPath.c_str(), u, hooks);
     for (Pick* pick : removed) PutBack(j, file, pick, results, hooks);
     *journaled = JournalEndRun(j);
     return true;

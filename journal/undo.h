@@ -25,7 +25,7 @@ enum UndoOutcome {
     UndoGone,        // its caller was purged since, or its record is past the end of the file
     UndoLocked,      // another held the record, or the end of the file, locked all the wait
     UndoFull,        // a purged record to put back, and the file holds 65535
-    UndoFailed,      // a read or write of the user file failed
+    UndoFailed,      // a read or write of the user file failed, or its name leads to another file now
 };
 
 enum UndoKind {

@@ -55,7 +55,7 @@ TEST_F(JournalTest, AWriteTheBoardChangedSinceItWasStagedGetsItsOwnEntry) {
     ASSERT_TRUE(WriteBytes(path, Join({board[0], moved})));
     WriteHooks hooks = JournalHooks(&journal);
     UserRecord before[2] = {board[0], board[1]}, written[2] = {after[0], after[1]};
-    RunResult run = RewriteRun(file, 1, 2, before, written, nullptr, nullptr, &hooks);
+    RunResult run = RewriteRun(file, path.c_str(), 1, 2, before, written, nullptr, nullptr, &hooks);
     ASSERT_EQ(run.Written, 2u);
     EXPECT_TRUE(JournalEndRun(&journal));
     FileClose(file);
@@ -91,7 +91,7 @@ TEST_F(JournalTest, AnEntryWhoseWriteFailedIsMarkedAndLeftOut) {
     WriteHooks hooks = JournalHooks(&journal);
     UserRecord edited = board[0];
     std::strcpy(edited.City, "Austin Tx");
-    SaveResult result = SaveRecordTo(file, 1, board[0], edited, &hooks);
+    SaveResult result = SaveRecordTo(file, path.c_str(), 1, board[0], edited, &hooks);
     EXPECT_EQ(result.Outcome, SaveFailed);
     EXPECT_TRUE(JournalEndRun(&journal));
     FileClose(file);
