@@ -3,6 +3,8 @@
 // end of the user file through the record layer's board-safe append.
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cli/output.h"
 #include "cli/users.h"
@@ -117,11 +119,12 @@ struct Candidate {
     bool FromOld;           // read from the old-records file
 };
 
-bool SameWithoutFlags(const UserRecord& a, const UserRecord& b) {
-    UserRecord x = a, y = b;
-    SetWord(x.Flags, 0);
-    SetWord(y.Flags, 0);
-    return std::memcmp(&x, &y, RecordSize) == 0;
+// A record's bytes with its flags cleared, as unpurge puts it back: the
+// same caller whether it comes from the old-records file or the journal.
+std::string Unflagged(const UserRecord& r) {
+    UserRecord copy = r;
+    SetWord(copy.Flags, 0);
+    return std::string((const char*)&copy, RecordSize);
 }
 
 }  // namespace
@@ -148,6 +151,9 @@ int UnpurgeCommand(const UsersOptions& options) {
         if (undone) removed.erase(removed.begin() + long(i));
     }
     bool fromJournal = options.From.empty() && !removed.empty();
+    // Newest first, so a caller purged twice is found at the latest purge.
+    std::unordered_map<std::string, int64_t> removedEntry;
+    for (const JournalEntry& e : removed) removedEntry.emplace(Unflagged(e.Bytes), e.Id);
 
     std::string from = options.From.empty() ? PurgeNamesFor(ResolvedPath(options.Path.c_str())).Old : options.From;
     std::vector<Candidate> chosen;
@@ -166,8 +172,8 @@ int UnpurgeCommand(const UsersOptions& options) {
             Candidate c{*r, old.Number, 0, "record " + std::to_string(old.Number) + " of " + from, true};
             SetWord(c.Record.Flags, 0);
             // The same caller in the journal: put back, its purge's entry is undone.
-            for (const JournalEntry& e : removed)
-                if (!c.Entry && SameWithoutFlags(e.Bytes, c.Record)) c.Entry = e.Id;
+            auto same = removedEntry.find(Unflagged(c.Record));
+            if (same != removedEntry.end()) c.Entry = same->second;
             chosen.push_back(c);
         }
         oldCount = old.Number;
@@ -179,11 +185,11 @@ int UnpurgeCommand(const UsersOptions& options) {
                 return refuse(from, "has no record " + std::to_string(n) + " (it holds " + std::to_string(oldCount) + ")");
     }
     if (fromJournal && !options.Name.empty()) {
+        std::unordered_set<std::string> taken;
+        for (const Candidate& c : chosen) taken.insert(Unflagged(c.Record));
         for (const JournalEntry& e : removed) {
             if (!NameMatches(options.Name.c_str(), e.Bytes.Name, sizeof e.Bytes.Name)) continue;
-            bool twice = false;
-            for (const Candidate& c : chosen) twice = twice || c.Entry == e.Id || SameWithoutFlags(c.Record, e.Bytes);
-            if (twice) continue;
+            if (!taken.insert(Unflagged(e.Bytes)).second) continue;
             Candidate c{e.Bytes, e.Record, e.Id,
                         "purged record " + std::to_string(e.Record) + " (journal entry " + std::to_string(e.Id) +
                             ", " + e.Time + ")",
@@ -228,7 +234,7 @@ int UnpurgeCommand(const UsersOptions& options) {
     int code = ExitDone;
     WriteHooks hooks = JournalHooks(&journal);
     for (const Candidate& c : chosen) {
-        journal.UndoTags.clear();
+        JournalClearUndoTags(&journal);
         if (c.Entry) JournalTagUndo(&journal, 0, -1, c.Entry);
         int64_t stray;
         SaveResult result = AppendFollowing(&file, options.Path, c.Record, &stray, &hooks);

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +35,24 @@ void PutUtf8(const char* text, size_t size, std::string* out) {
 
 void PutName(const UserRecord& r, std::string* name) { PutUtf8(r.Name, sizeof r.Name, name); }
 
+// Calls f with each tag of number and each of number 0 (any), in tags
+// sorted by number.
+template <typename F>
+void ForTags(const std::vector<JournalUndoTag>& tags, uint32_t number, F f) {
+    size_t i = 0;
+    for (; i < tags.size() && tags[i].Number == 0; ++i) f(tags[i]);
+    if (number == 0) return;
+    auto it = std::lower_bound(tags.begin() + long(i), tags.end(), number,
+                               [](const JournalUndoTag& t, uint32_t n) { return t.Number < n; });
+    for (; it != tags.end() && it->Number == number; ++it) f(*it);
+}
+
 int64_t UndoesOf(const std::vector<JournalUndoTag>& tags, uint32_t number, int field) {
-    for (const JournalUndoTag& t : tags)
-        if ((t.Number == number || t.Number == 0) && t.Field == field) return t.Undoes;
-    return 0;
+    int64_t undoes = 0;
+    ForTags(tags, number, [&](const JournalUndoTag& t) {
+        if (!undoes && t.Field == field) undoes = t.Undoes;
+    });
+    return undoes;
 }
 
 }  // namespace
@@ -195,9 +210,9 @@ uint64_t ChangeHash(const SlotChange& change, const std::vector<JournalUndoTag>&
     if (change.After) mix(change.After);
     uint64_t hash = lane[0] ^ (lane[1] >> 1) ^ (lane[2] << 1) ^ (lane[3] >> 7);
     hash = (hash ^ (hash >> 31)) * 0xC4CEB9FE1A85EC53ull;
-    for (const JournalUndoTag& t : tags)
-        if (t.Number == change.Number || t.Number == 0)
-            hash = (hash ^ uint64_t(t.Undoes) ^ uint64_t(t.Field) << 48) * 0xC4CEB9FE1A85EC53ull;
+    ForTags(tags, change.Number, [&](const JournalUndoTag& t) {
+        hash = (hash ^ uint64_t(t.Undoes) ^ uint64_t(t.Field) << 48) * 0xC4CEB9FE1A85EC53ull;
+    });
     return hash ^ (hash >> 29);
 }
 

@@ -173,6 +173,15 @@ JournalExpected* FindExpected(Journal* j, uint32_t number, uint64_t hash) {
     return nullptr;
 }
 
+// The entries look their tags up by number (an undo of a whole mark old
+// tags every record).
+void SortTags(Journal* j) {
+    if (j->TagsSorted) return;
+    std::stable_sort(j->UndoTags.begin(), j->UndoTags.end(),
+                     [](const JournalUndoTag& a, const JournalUndoTag& b) { return a.Number < b.Number; });
+    j->TagsSorted = true;
+}
+
 // Reused between writes: mark old makes thousands.
 std::vector<PendingEntry> Pending;
 
@@ -186,6 +195,7 @@ void Before(void* context, const SlotChange* changes, unsigned count) {
         j->RunMissed = true;
         return;
     }
+    SortTags(j);
     static std::vector<int64_t> inserted;
     inserted.clear();
     bool began = false, runInserted = false, ok = true;
@@ -271,7 +281,7 @@ void JournalDetach(Journal* j) {
     j->State = JournalOff;
     j->Action = nullptr;
     j->Expected.clear();
-    j->UndoTags.clear();
+    JournalClearUndoTags(j);
 }
 
 std::string JournalName(const Journal& j) {
@@ -311,7 +321,7 @@ void JournalBeginRun(Journal* j, const char* action) {
     j->Staging = false;
     j->WriteIds.clear();
     j->Expected.clear();
-    j->UndoTags.clear();
+    JournalClearUndoTags(j);
 }
 
 WriteHooks JournalHooks(Journal* j) { return WriteHooks{Before, After, j}; }
@@ -326,7 +336,7 @@ bool JournalEndRun(Journal* j) {
     bool journaled = !j->RunMissed;
     j->Action = nullptr;
     j->Expected.clear();
-    j->UndoTags.clear();
+    JournalClearUndoTags(j);
     return journaled;
 }
 
@@ -353,6 +363,7 @@ void JournalExpect(Journal* j, const SlotChange* changes, unsigned count) {
             return;
         }
     }
+    SortTags(j);
     for (unsigned c = 0; c < count; ++c) {
         size_t made = BuildEntries(changes[c], j->UndoTags, &Pending);
         JournalExpected staged{changes[c].Number, ChangeHash(changes[c], j->UndoTags), 0, unsigned(made), false};
@@ -395,6 +406,12 @@ void JournalCommitExpected(Journal* j) {
 
 void JournalTagUndo(Journal* j, uint32_t number, int field, int64_t undoes) {
     j->UndoTags.push_back(JournalUndoTag{number, field, undoes});
+    j->TagsSorted = false;
+}
+
+void JournalClearUndoTags(Journal* j) {
+    j->UndoTags.clear();
+    j->TagsSorted = true;
 }
 
 WalkResult JournalMarkOldCallers(Journal* j, int file, const char* name, uint16_t start, uint16_t days,

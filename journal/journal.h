@@ -68,7 +68,8 @@ struct Journal {
     bool Staging = false;          // inside JournalExpect's transaction
     std::vector<int64_t> WriteIds;  // the entries of the write in progress
     std::vector<JournalExpected> Expected;
-    std::vector<JournalUndoTag> UndoTags;
+    std::vector<JournalUndoTag> UndoTags;  // sorted by number before each use
+    bool TagsSorted = true;
 };
 
 // Where the journal of the user file at userPath lies: SYSOP_JOURNAL when
@@ -123,6 +124,8 @@ void JournalCommitExpected(Journal* journal);
 // entry undoes: the undo entry keeps its number, so that undoing twice is
 // told, and an undo can itself be undone.
 void JournalTagUndo(Journal* journal, uint32_t number, int field, int64_t undoes);
+// Forgets every tag.
+void JournalClearUndoTags(Journal* journal);
 
 // Mark old over the whole file (userfile/markold.h's MarkOldCallers) with
 // its entries staged ahead: one commit for the run, not one per write.

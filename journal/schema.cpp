@@ -100,6 +100,9 @@ bool PrepareJournalSchema(sqlite3* db, bool forWriting, std::string* problem) {
         sqlite3_finalize(s);
         if (!wal) return Problem(db, "cannot be written", problem);
         if (!Exec(db, "PRAGMA synchronous = FULL")) return Problem(db, "cannot be written", problem);
+        // Room for a whole mark old's entries before they spill into the log
+        // ahead of the commit.
+        Exec(db, "PRAGMA cache_size = -16384");
     }
     return true;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "journal/history.h"
 #include "userfile/fields.h"
@@ -115,9 +117,11 @@ void WriteRecordUndo(int file, const char* name, const RecordUndo& undo, const W
 void PutBack(Journal* j, int file, Pick* pick, std::vector<UndoResult>* results, const WriteHooks& hooks) {
     UndoResult& r = (*results)[pick->Result];
     r.Kind = UndoRecordBack;
-    j->UndoTags.push_back(JournalUndoTag{0, -1, pick->Entry.Id});
+    // The field undos are all written: the append's tag is the only one.
+    JournalClearUndoTags(j);
+    JournalTagUndo(j, 0, -1, pick->Entry.Id);
     SaveResult saved = AppendRecordTo(file, j->UserPath.c_str(), pick->Entry.Bytes, &hooks);
-    j->UndoTags.pop_back();
+    JournalClearUndoTags(j);
     r.Number = saved.Number;
     r.Outcome = saved.Outcome == SaveAppended ? UndoDone
                 : saved.Outcome == SaveLocked ? UndoLocked
@@ -136,11 +140,11 @@ bool UndoEntries(Journal* j, int file, const std::vector<int64_t>& ids, std::vec
     if (!LoadPurgeMap(j, &map)) return false;
     std::vector<Pick> picks;
     picks.reserve(ids.size());
+    std::set<int64_t> seen;
     for (size_t i = 0; i < ids.size(); ++i) {
         UndoResult& r = (*results)[i];
         r.Id = ids[i];
-        bool twice = false;
-        for (size_t k = 0; k < i; ++k) twice = twice || ids[k] == ids[i];
+        bool twice = !seen.insert(ids[i]).second;
         JournalEntry e;
         bool found, undone;
         if (!ReadEntry(j, ids[i], &e, &found)) return false;
@@ -168,6 +172,7 @@ bool UndoEntries(Journal* j, int file, const std::vector<int64_t>& ids, std::vec
 
     // One rewrite per record, its undos newest first.
     std::vector<RecordUndo> records;
+    std::map<uint32_t, size_t> recordAt;  // a number's place in records
     std::vector<Pick*> removed;
     for (Pick& pick : picks) {
         if (pick.Entry.Removed) {
@@ -175,12 +180,12 @@ bool UndoEntries(Journal* j, int file, const std::vector<int64_t>& ids, std::vec
             continue;
         }
         uint32_t number = NumberNow(map, pick.Entry.Id, pick.Entry.Record, false);
-        auto it = std::find_if(records.begin(), records.end(), [&](const RecordUndo& u) { return u.Number == number; });
-        if (it == records.end()) {
+        auto at = recordAt.find(number);
+        if (at == recordAt.end()) {
+            at = recordAt.emplace(number, records.size()).first;
             records.push_back(RecordUndo{number, {}, results});
-            it = records.end() - 1;
         }
-        it->Picks.push_back(&pick);
+        records[at->second].Picks.push_back(&pick);
     }
     for (RecordUndo& u : records)
         std::sort(u.Picks.begin(), u.Picks.end(), [](const Pick* a, const Pick* b) { return a->Entry.Id > b->Entry.Id; });
