@@ -15,7 +15,8 @@ const int LineWidth = 76;  // from column 2 to the blank before the right edge
 void DrawHistoryLines(const std::vector<std::string>& lines, size_t first, size_t chosen) {
     for (int row = 0; row < HistoryRows; ++row) {
         size_t i = first + size_t(row);
-        MoveCursor(HistoryTopRow + row, 1);
+        // A blank on either side, inside the box's edges.
+        MoveCursor(HistoryTopRow + row, LineColumn - 1);
         PutChar(' ');
         if (i < lines.size()) {
             if (i == chosen) SetReverseVideo(true);
