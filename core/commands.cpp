@@ -99,6 +99,7 @@ void EndEditor(int code, bool save) {
     EraseToEndOfLine();
     MoveCursor(TerminalGeometry.BottomRow - 1, 0);
     EraseToEndOfLine();
+    SendScreen();
     ProcessExit(code);
 }
 

@@ -1,5 +1,6 @@
 // Start-up and the command loop: the command line, the files, the form,
 // and the loop that shows the record and reads one command key at a time.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -28,17 +29,17 @@ std::string UserFilePath;
 
 namespace {
 
-const int FormRows = 24, FormColumns = 80;
-
 const char* const Banner = "Zarn's Sysop Utility 10 July 84";
 
+const char* const UsageLine = "usage: sysop [--help] [--version] [--] [path]\n";
+
 const char* const Usage =
-    "usage: sysop [path]\n"
     "Edits a bulletin board's caller file (user.bbs in the current directory\n"
     "unless a path is given) on a 24 x 80 terminal. Press ? in the editor for\n"
     "help on its commands.\n"
     "  --help      show this text\n"
-    "  --version   show the version\n";
+    "  --version   show the version\n"
+    "  --          what follows is a path, even when it starts with -\n";
 
 // How often the file is looked at while the editor waits for a command.
 const int IdleLookMillis = 1000;
@@ -55,13 +56,23 @@ int NextCommandKey() {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-    CommandLine line{"", false, false};
+    CommandLine line{"", false, false, ""};
     // The shell has split the words already: an argument is a path whole,
-    // blanks, commas and plus signs included, and a switch never undoes it.
+    // blanks, commas and plus signs included.
+    bool optionsEnded = false;
     for (const std::string& argument : arguments) {
-        if (argument == "--help") line.ShowHelp = true;
-        if (argument == "--version") line.ShowVersion = true;
-        if (!argument.empty() && argument[0] != '-') line.Path = argument;
+        if (argument.empty()) continue;  // names no file
+        if (optionsEnded || argument[0] != '-') {
+            line.Path = argument;
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help") {
+            line.ShowHelp = true;
+        } else if (argument == "--version") {
+            line.ShowVersion = true;
+        } else if (line.UnknownOption.empty()) {
+            line.UnknownOption = argument;
+        }
     }
     if (line.Path.empty()) line.Path = "user.bbs";
     return line;
@@ -78,22 +89,24 @@ std::vector<std::string> HelpFileCandidates(const std::string& programPath) {
     return paths;
 }
 
-bool StartEditor(const std::string& userPath, const std::vector<std::string>& helpPaths) {
+bool StartEditor(const std::string& userPath, const std::vector<std::string>& helpPaths,
+                 int* openError) {
     UserFilePath = userPath;
+    // Before anything is drawn, so a file that will not open is reported
+    // on the shell's own screen.
+    UserFile = FileOpen(UserFilePath.c_str(), OpenReadWrite);
+    if (UserFile < 0) {
+        if (openError) *openError = errno;
+        return false;
+    }
     std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
     AnswerBuffer[0] = 0;
     ResetCommands();
     OpenHelpFile(helpPaths);
     TerminalUtf8 = LocaleIsUtf8();
     InitTerminalGeometry();
-    MoveCursor(TerminalGeometry.BottomRow, 0);
-    for (int i = 0; i < 25; ++i) PutChar('\n');
-    UserFile = FileOpen(UserFilePath.c_str(), OpenReadWrite);
-    if (UserFile < 0) {
-        PrintFormatted("\rCant find %s\r\n", UserFilePath.c_str());
-        CloseHelpFile();
-        return false;
-    }
+    ResetScreen();
+    ClearScreen();
     WriteDateStamp(TodayStamp);
     DrawForm();
     ShowStatus(Banner);
@@ -103,9 +116,8 @@ bool StartEditor(const std::string& userPath, const std::vector<std::string>& he
 }
 
 void RedrawScreen() {
-    ClearScreen();
-    DrawForm();
-    ShowLastStatus();
+    // The model holds the screen as it stands, the status line included.
+    SendWholeScreen();
 }
 
 bool RunOneCommand() {
@@ -137,8 +149,17 @@ void CommandLoop() {
 int SysopMain(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     CommandLine line = ParseCommandLine(arguments);
-    if (line.ShowHelp || line.ShowVersion) {
-        std::fputs(line.ShowHelp ? Usage : "sysop " SYSOP_VERSION "\n", stdout);
+    if (!line.UnknownOption.empty()) {
+        std::fprintf(stderr, "sysop: unknown option %s\n%s", line.UnknownOption.c_str(), UsageLine);
+        return 2;
+    }
+    if (line.ShowHelp) {
+        std::fputs(UsageLine, stdout);
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (line.ShowVersion) {
+        std::fputs("sysop " SYSOP_VERSION "\n", stdout);
         return 0;
     }
     // A form that does not fit would be drawn garbled; say so before the
@@ -150,7 +171,12 @@ int SysopMain(int argc, char** argv) {
                      rows, FormColumns, FormRows);
         return 2;
     }
+    int openError = 0;
+    if (!StartEditor(line.Path, HelpFileCandidates(RunningProgramPath()), &openError)) {
+        std::fprintf(stderr, "sysop: Cant find %s: %s\n", line.Path.c_str(), std::strerror(openError));
+        return 1;
+    }
+    // Only now does the terminal change: raw keys, the alternate screen.
     ConsoleStart();
-    if (!StartEditor(line.Path, HelpFileCandidates(RunningProgramPath()))) ProcessExit(1);
     CommandLoop();
 }

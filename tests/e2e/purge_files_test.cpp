@@ -53,7 +53,7 @@ bool StartSysop(PtySession* s, const std::string& dir, const std::vector<std::st
 }
 
 bool Shows(const PtySession& s, const std::string& text) {
-    return s.output.find(text) != std::string::npos;
+    return ScreenText(s.screen).find(text) != std::string::npos;
 }
 
 void ExpectCooked(const PtySession& s) {
@@ -80,7 +80,7 @@ class PurgeFiles : public ::testing::Test {
     }
 
     // Runs one purge in dir (under strace with straceArgs) and quits; the
-    // whole output.
+    // screen it left.
     std::string PurgeIn(const std::string& dir, const std::vector<std::string>& straceArgs) {
         PtySession s;
         EXPECT_TRUE(StartSysop(&s, dir, straceArgs));
@@ -88,7 +88,7 @@ class PurgeFiles : public ::testing::Test {
         PtySettle(&s, 200, 5000);
         PtyType(&s, "q");
         EXPECT_EQ(PtyWaitExit(&s, 5000), 0);
-        return s.output;
+        return ScreenText(s.screen);
     }
 
     void ExpectPreviousPair(const std::string& dir, const std::string& label) {
@@ -159,7 +159,7 @@ TEST_F(PurgeFiles, SysopWhoCannotKeepTheOwnerSwapsNothing) {
     ASSERT_TRUE(PtySettle(&s, 150));
     if (Shows(s, "Cant find")) GTEST_SKIP() << "nobody cannot reach the built program here";
     Keys(&s, "!y");
-    EXPECT_TRUE(Shows(s, "Cant keep owner")) << s.output;
+    EXPECT_TRUE(Shows(s, "Cant keep owner")) << ScreenText(s.screen);
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), oldFile);
@@ -192,7 +192,7 @@ TEST_F(PurgeFiles, LinksAtHelperNamesAreReplacedNeverWrittenThrough) {
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
     Keys(&s, "!y");
-    EXPECT_TRUE(Shows(s, "Purged 1 recds")) << s.output;
+    EXPECT_TRUE(Shows(s, "Purged 1 recds")) << ScreenText(s.screen);
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 

@@ -164,8 +164,9 @@ TEST(Signals, SignalKeysTypedAreOnlyKeys) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), TwoCallers()));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    // At the command prompt they are keys no command answers to.
-    for (const char* key : {"\x03", "\x1a", "\x1c"}) {
+    // At the command prompt they are keys no command answers to. (Ctrl-Z
+    // stops the editor as a stop signal would: see the screen key tests.)
+    for (const char* key : {"\x03", "\x1c"}) {
         SCOPED_TRACE(int(key[0]));
         Keys(&s, key);
         EXPECT_EQ(ScreenRow(s.screen, 0).substr(0, 10), "Command:  ") << ScreenText(s.screen);
@@ -174,7 +175,7 @@ TEST(Signals, SignalKeysTypedAreOnlyKeys) {
     // In the line editor Ctrl-C wipes the line and the others are refused,
     // so only what follows them is the answer.
     Keys(&s, "nabc\x03");
-    Keys(&s, "bob\x1a\x1c jones\r");
+    Keys(&s, "bob\x1c jones\r");
     EXPECT_EQ(ScreenRow(s.screen, 13).substr(14, 10), "Bob Jones ") << ScreenText(s.screen);
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);

@@ -360,18 +360,18 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
              BoardLogsOff(&r);
              ASSERT_TRUE(WriteRecordTo(b, 2, r));
          },
-         true, {"Saving First", "Merged with board's update"}, 2},
+         true, {"Merged with board's update"}, 2},
         {"file cut", false, [](int b) { ASSERT_EQ(FileTruncate(b, RecordSize), 0); }, false,
-         {"Saving First", "Record gone"}, 2},
+         {"Record gone"}, 2},
         {"slot locked", false, [](int b) { ASSERT_EQ(FileLockRange(b, RecordSize, RecordSize, 0), 0); },
-         false, {"Saving First", "Record locked"}, 2},
+         false, {"Record locked"}, 2},
         {"new caller, nobody came", true, [](int) {}, true, {"Saving First"}, 4},
         {"new caller after the board's", true,
          [](int b) { ASSERT_TRUE(WriteRecordTo(b, 4, MakeCaller("Board Caller", "X", ""))); }, true,
-         {"Saving First", "Saved as Recd #5"}, 5},
+         {"Saved as Recd #5"}, 5},
         {"new caller, file full", true,
          [](int b) { ASSERT_EQ(FileTruncate(b, int64_t(MaxRecordNumber) * RecordSize), 0); }, false,
-         {"Saving First", "File full"}, 4},
+         {"File full"}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,8 +385,10 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
         RecordDirty = true;
         UserRecord edited = RecordBuffer;
         ClearConsoleOutput();
+        // "Saving First" gives way to the outcome, if any, before the
+        // screen is sent.
         EXPECT_EQ(SaveFirst(), c.saved);
-        EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages);
+        EXPECT_EQ(StatusMessages(), c.messages);
         EXPECT_EQ(RecordDirty, !c.saved);
         EXPECT_EQ(CurrentRecord, c.record);
         std::vector<UserRecord> after = ReadCallerFile(Disk.Path);

@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         ResetConsole();
         InitTerminalGeometry();
+        RecordDirty = false;  // whatever a test before left there
         screen = NewScreen();
         DrawForm();
     }

@@ -45,7 +45,7 @@ Outcome RunCommand(void (*command)(), const std::string& keys, const UserRecord&
     ScriptKeys(keys);
     if (!keys.empty() && keys.back() == '\033') ScriptPause();  // a lone Esc, not the end of input
     command();
-    Outcome o{RecordBuffer, RecordDirty, StatusMessages(ConsoleOutput())};
+    Outcome o{RecordBuffer, RecordDirty, StatusMessages()};
     EXPECT_EQ(KeysLeft(), 0u) << "the command left keys unread";
     return o;
 }

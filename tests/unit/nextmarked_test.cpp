@@ -72,6 +72,10 @@ TEST_F(NextMarkedTest, StopsOnTheNextMarkedRecord) {
         {"from an unwritten record, one marked", {3}, 6, 3, {"Recd #1", "Recd #2"}},
     };
     for (const Case& c : cases) {
+        // A fresh terminal each time, so the last case's message is not
+        // on the status line already.
+        ResetConsole();
+        SetElapsedMillis(0, 1000);
         std::vector<UserRecord> records = Board(c.marked);
         OpenOn(records, c.start);
         if (c.start <= records.size()) SET_TEXT(RecordBuffer, Name, "Scribbled");  // not saved
@@ -79,7 +83,7 @@ TEST_F(NextMarkedTest, StopsOnTheNextMarkedRecord) {
         NextMarkedCommand();
         EXPECT_EQ(CurrentRecord, c.stop) << c.label;
         EXPECT_TRUE(SameBytes(RecordBuffer, records[c.stop - 1])) << c.label;
-        EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages) << c.label;
+        EXPECT_EQ(StatusMessages(), c.messages) << c.label;
         EXPECT_EQ(ReadFileBytes(Path),
                   std::string((const char*)records.data(), records.size() * RecordSize))
             << c.label;
@@ -88,13 +92,14 @@ TEST_F(NextMarkedTest, StopsOnTheNextMarkedRecord) {
 
 TEST_F(NextMarkedTest, PacedProgressStillEndsOnTheRecordBefore) {
     // With the clock standing still only the first message is drawn while
-    // walking; the one naming the record before the stop follows at the end.
+    // walking, and no later look at the keyboard sends it; the one naming
+    // the record before the stop follows at the end.
     SetElapsedMillis(5000, 0);
     OpenOn(Board({5}), 1);
     NextMarkedCommand();
     EXPECT_EQ(CurrentRecord, 5);
-    std::vector<std::string> expected = {"Recd #2", "Recd #4"};
-    EXPECT_EQ(StatusMessages(ConsoleOutput()), expected);
+    std::vector<std::string> expected = {"Recd #4"};
+    EXPECT_EQ(StatusMessages(), expected);
 }
 
 TEST_F(NextMarkedTest, EmptyFileReadsNothing) {
@@ -103,7 +108,7 @@ TEST_F(NextMarkedTest, EmptyFileReadsNothing) {
     NextMarkedCommand();
     EXPECT_EQ(CurrentRecord, 1);
     EXPECT_TRUE(SameBytes(RecordBuffer, before));
-    EXPECT_TRUE(StatusMessages(ConsoleOutput()).empty());
+    EXPECT_TRUE(StatusMessages().empty());
 }
 
 TEST_F(NextMarkedTest, SavesFirstAndStopsOnEsc) {
@@ -114,7 +119,7 @@ TEST_F(NextMarkedTest, SavesFirstAndStopsOnEsc) {
     ScriptPause();
     EXPECT_EQ(RunEditor(Path), 0);
     EXPECT_EQ(CurrentRecord, 2);
-    std::vector<std::string> messages = StatusMessages(ConsoleOutput());
+    std::vector<std::string> messages = StatusMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Saving First");
     EXPECT_EQ(Word(ReadCallerFile(Path)[0].Flags), 1u);

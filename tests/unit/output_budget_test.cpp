@@ -10,6 +10,7 @@
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/status.h"
 #include "tools/callerfile.h"
 
 namespace {
@@ -41,13 +42,6 @@ protected:
         FreeScreen(screen);
         return row;
     }
-    size_t Count(const std::string& what) {
-        size_t n = 0;
-        for (size_t at = ConsoleOutput().find(what); at != std::string::npos;
-             at = ConsoleOutput().find(what, at + 1))
-            ++n;
-        return n;
-    }
     std::string dir, path;
 };
 
@@ -56,12 +50,12 @@ TEST_F(OutputBudget, FullFindSendsLittleAndEndsOnTheUsualScreen) {
     ScriptKeys("f");
     ScriptKeys("Nobody\r");
     RunEditor(path);
-    const std::string& out = ConsoleOutput();
-    size_t walkStart = out.find("Searching Recd #");
-    ASSERT_NE(walkStart, std::string::npos);
-    size_t walkEnd = out.find("Cant Find It", walkStart);
-    ASSERT_NE(walkEnd, std::string::npos);
-    EXPECT_LE(walkEnd - walkStart, 65536u);
+    // From the wait for the answer's last key to the wait after the walk.
+    const std::vector<KeyWait>& waits = KeyWaits();
+    ASSERT_GE(waits.size(), 2u);
+    size_t walk = waits.back().Bytes - waits[waits.size() - 2].Bytes;
+    EXPECT_GT(walk, 0u);
+    EXPECT_LE(walk, 65536u);
     // The message, framed by blanks, then the border's dashes to the corner.
     EXPECT_EQ(StatusRow(), "+--------- Cant Find It " + std::string(55, '-') + "+");
 }
@@ -74,7 +68,9 @@ TEST_F(OutputBudget, ProgressIsPacedByTheClock) {
     ScriptKeys("f");
     ScriptKeys("Nobody\r");
     RunEditor(path);
-    size_t drawn = Count("Searching Recd #");
+    size_t drawn = 0;
+    for (const std::string& message : StatusMessages())
+        if (message.compare(0, 16, "Searching Recd #") == 0) ++drawn;
     EXPECT_GE(drawn, 65535u / 34);
     EXPECT_LE(drawn, 65535u / 33 + 2);
 }
