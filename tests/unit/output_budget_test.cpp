@@ -1,7 +1,9 @@
 // What a walk and a navigation key send to the terminal: bounded bytes, one
-// write per key, and the same final screen however the progress is paced.
+// write per key, only what changed on a move, and the same final screen
+// however the progress is paced.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,8 +99,36 @@ TEST_F(OutputBudget, NavigationKeyIsOneSmallWrite) {
     ASSERT_GE(waits.size(), 4u);
     for (size_t key = 0; key < 3; ++key) {
         EXPECT_EQ(waits[key + 1].Writes - waits[key].Writes, 1) << "key " << key;
-        EXPECT_LE(waits[key + 1].Bytes - waits[key].Bytes, 450u) << "key " << key;
+        EXPECT_LE(waits[key + 1].Bytes - waits[key].Bytes, 200u) << "key " << key;
     }
+}
+
+// Over every record of the demo board and back, a move sends only the
+// cells that change: at most 200 bytes a key on average, each key one
+// write, where a whole screen is several times that.
+TEST_F(OutputBudget, MovesOverTheDemoBoardSendOnlyWhatChanged) {
+    ASSERT_EQ(std::system((std::string(GENCALLERS_BINARY) + " demo '" + path + "'").c_str()), 0);
+    size_t records = ReadCallerFile(path).size();
+    ASSERT_GT(records, 10u);
+    for (size_t i = 1; i < records; ++i) ScriptKeys("+");
+    for (size_t i = 1; i < records; ++i) ScriptKeys("-");
+    RunEditor(path);
+    EXPECT_EQ(CurrentRecord, 1);
+    const std::vector<KeyWait>& waits = KeyWaits();
+    size_t moves = 2 * (records - 1);
+    ASSERT_GE(waits.size(), moves + 1);
+    size_t whole = waits[0].Bytes;  // the first screen, sent whole
+    size_t total = 0;
+    for (size_t key = 0; key < moves; ++key) {
+        size_t bytes = waits[key + 1].Bytes - waits[key].Bytes;
+        EXPECT_EQ(waits[key + 1].Writes - waits[key].Writes, 1) << "key " << key;
+        EXPECT_GT(bytes, 0u) << "key " << key;
+        total += bytes;
+    }
+    double average = double(total) / double(moves);
+    EXPECT_LE(average, 200.0);
+    EXPECT_GT(double(whole), 5 * average);
+    RecordProperty("BytesPerKey", std::to_string(average));
 }
 
 }  // namespace

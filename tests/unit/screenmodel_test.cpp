@@ -2,19 +2,25 @@
 // the same bytes sent straight would, whatever the terminal showed before;
 // only what changed goes out, in one write, with blanks at a row's end as
 // one erase; reverse video, UTF-8 characters, bells, a held screen and a
-// whole send.
+// whole send; and a long random run through the command loop.
 #include "screen/screenmodel.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "screen/charset.h"
 #include "screen/terminal.h"
+#include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/controlbytes.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tools/callerfile.h"
 
 namespace {
 
@@ -278,3 +284,103 @@ TEST_F(ScreenModel, WholeSendRebuildsAFreshTerminal) {
 }
 
 }  // namespace
+
+// A long random run of keys through the real command loop, on a small
+// board with a help file: at every read of the console the screen built
+// from the sends is cell for cell, cursor included, the one a whole send of
+// the model gives at that moment.
+namespace run {
+
+TermScreen* Built = nullptr;  // the first run's terminal, fed every send
+size_t Fed = 0;               // output fed to it, or since the last read
+std::vector<std::string> Screens;
+
+std::string Now(const TermScreen* screen) {
+    ScreenPos cursor = ScreenCursor(screen);
+    std::string text = ScreenText(screen) + "\n" + std::to_string(cursor.row) + "," +
+                       std::to_string(cursor.col);
+    for (int row = 0; row < 24; ++row)
+        for (int column = 0; column < 80; ++column)
+            if (ScreenReverse(screen, row, column)) text += " r" + std::to_string(row) + "," + std::to_string(column);
+    return text;
+}
+
+// The first run: what the diffs built.
+void AfterDiffs() {
+    const std::string& out = ConsoleOutput();
+    FeedScreen(Built, out.substr(Fed));
+    Fed = out.size();
+    Screens.push_back(Now(Built));
+}
+
+// The second run: every send whole, each on a terminal of its own.
+void AfterWholeSends() {
+    const std::string& out = ConsoleOutput();
+    TermScreen* fresh = NewScreen();
+    FeedScreen(fresh, out.substr(Fed));
+    Fed = out.size();
+    Screens.push_back(Now(fresh));
+    FreeScreen(fresh);
+    SendWholeScreen();
+}
+
+}  // namespace run
+
+TEST(ScreenModelRun, RandomKeysShowWhatAWholeSendShows) {
+    std::string dir = MakeScratchDir();
+    ASSERT_FALSE(dir.empty());
+    std::vector<UserRecord> board = {
+        MakeCaller("Ann Able", "Ames Ia", "01 Jan 25  10:00:00"),
+        MakeCaller("Bob Baker", "Boise Id", "02 Feb 98  11:00:00", Sysop, 1500, DeletedFlag),
+        MakeCaller("Cy Cole", "Waco Tx", "03 Mar 99  12:00:00", Twit),
+        MakeCaller("Di Dunn", "Troy Ny", "", Extra, 0, DeletedFlag),
+    };
+    const std::string help =
+        "\\?\nGeneral help, a line.\nAnother line of it.\n\\n\nThe name.\n\\+\nNext.\n";
+    ASSERT_TRUE(WriteCallerFile(dir + "/help.hlp", {}));
+    {
+        FILE* f = std::fopen((dir + "/help.hlp").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(help.data(), 1, help.size(), f);
+        std::fclose(f);
+    }
+    // Commands, answers and editing keys; no Q, so the run goes to the end
+    // of the keys.
+    const std::vector<std::string> keys = {
+        "+", "-", "b", "z", "d", "u", "r", "e", "i", "\x0c", "?n", "??", "?x", "?\r", "x",
+        "nJo Smith\r", "cReno\x08\x08no Nv\r", "pabc\r", "vs", "vt", "m3\r", "k12\r", "$5\r",
+        "a2\r", "a9\r", "fbob\r", "f?y\r", "o30\r", "\x1b[A", "\x1b[B", "\x1b[H", "\x1b[F",
+        "\x1b[5~", "\x1b[6~", "\x1a", "nabcdefghijklmnopqrstuvwxyz0123456789\x18x\r", " ", "\r",
+        "!n", "c\x12\x04\x04\r",
+    };
+    std::vector<std::vector<std::string>> screens;
+    for (void (*hook)() : {run::AfterDiffs, run::AfterWholeSends}) {
+        ASSERT_TRUE(WriteCallerFile(dir + "/user.bbs", board));
+        ResetConsole();
+        SetElapsedMillis(0, 7);
+        std::mt19937 random(20261224);
+        for (int i = 0; i < 1500; ++i) {
+            ScriptKeys(keys[random() % keys.size()]);
+            if (random() % 97 == 0) ScriptRedraw();
+        }
+        run::Built = NewScreen();
+        run::Fed = 0;
+        run::Screens.clear();
+        SetReadHook(hook);
+        RunEditor(dir + "/user.bbs", dir + "/help.hlp");
+        SetReadHook(nullptr);
+        hook();  // the screen the editor ended on
+        FreeScreen(run::Built);
+        screens.push_back(run::Screens);
+    }
+    SetElapsedMillis(0, 0);
+    ASSERT_EQ(screens[0].size(), screens[1].size());
+    EXPECT_GT(screens[0].size(), 1500u);
+    size_t differ = 0;
+    for (size_t i = 0; i < screens[0].size(); ++i)
+        if (screens[0][i] != screens[1][i] && differ++ < 3)
+            ADD_FAILURE() << "read " << i << "\nbuilt from the diffs:\n" << screens[0][i]
+                          << "\nsent whole:\n" << screens[1][i];
+    EXPECT_EQ(differ, 0u);
+    RemoveTree(dir);
+}
