@@ -65,8 +65,9 @@ int CheckCommand(const UsersOptions& options) {
         Problem(path, 0, "read error after record " + std::to_string(records));
         ++problems;
     } else if (scan.Length % RecordSize) {
-        Problem(path, 0, "ends in " + std::to_string(scan.Length % RecordSize) +
-                             " bytes that are no whole record");
+        unsigned long left = (unsigned long)(scan.Length % RecordSize);
+        Problem(path, 0, "ends in " + (left == 1 ? std::string("1 byte that is") : std::to_string(left) + " bytes that are") +
+                             " no whole record");
         ++problems;
     }
     if (records > MaxRecordNumber) {
@@ -74,7 +75,7 @@ int CheckCommand(const UsersOptions& options) {
         ++problems;
     }
     EndScan(&scan);
-    OutString(std::to_string(records) + " records, ");
-    OutString(problems ? std::to_string(problems) + " problems\n" : "no problems\n");
+    OutString(CountOf(records, "record", "records") + ", ");
+    OutString(problems ? CountOf(problems, "problem", "problems") + "\n" : "no problems\n");
     return FinishOutput(problems ? ExitProblems : ExitDone);
 }

@@ -1,104 +1,88 @@
 // export: every byte of every record as CSV or JSON, so that import gives
-// the same file back. Text fields come as their characters plus the bytes
-// behind the zero in hex (trailing zeros left off); opaque bytes as hex.
+// the same file back: a column or key for each field of the field table,
+// in the record layer's text form of the field (userfile/fieldtext.h),
+// texts and stamps with a second one for their tails.
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "cli/fields.h"
 #include "cli/output.h"
 #include "cli/users.h"
 #include "userfile/fields.h"
+#include "userfile/fieldtext.h"
 
 namespace {
 
 const size_t RecordRoom = 4096;  // more than the longest record in either format
 
-// The bytes behind a text's zero, without the zeros at the end.
-char* PutTail(char* p, const unsigned char* field, size_t size) {
-    size_t length = TextLength((const char*)field, size);
-    if (length >= size) return p;
-    size_t end = size;
-    while (end > length + 1 && field[end - 1] == 0) --end;
-    return PutHex(p, field + length + 1, end - length - 1);
-}
+const char LeftOutSuffix[] = " (left out)";  // CSV header of a secret column left out
 
 char* PutString(char* p, const std::string& text) {
     std::memcpy(p, text.data(), text.size());
     return p + text.size();
 }
 
-// A field's value; in JSON with the quotes its type needs. A text's tail
-// is left to the caller, which puts the column or key between.
-char* PutValue(char* p, const ExportField& f, const unsigned char* bytes, bool json) {
-    const unsigned char* at = bytes + f.Offset;
-    unsigned word = unsigned(at[0] | (at[1] << 8));
-    switch (f.Kind) {
-    case TextKind: return json ? PutJsonText(p, (const char*)at, f.Size) : PutCsvText(p, (const char*)at, f.Size);
-    case HexKind:
-        if (json) *p++ = '"';
-        p = PutHex(p, at, f.Size);
-        if (json) *p++ = '"';
-        return p;
-    case WordKind: return PutUnsigned(p, word);
-    case SignedKind: return PutSigned(p, int16_t(word));
-    case PrivilegeKind:
-        if (const char* name = PrivilegeName(int16_t(word))) {
-            if (json) *p++ = '"';
-            size_t n = std::strlen(name);
-            std::memcpy(p, name, n);
-            p += n;
-            if (json) *p++ = '"';
-            return p;
-        }
-        return PutSigned(p, int16_t(word));
+// A field's value; in JSON with the quotes its form needs. A text's
+// characters go out converted and quoted for the format; every other form
+// is the record layer's own. A text's tail is left to the caller, which
+// puts the column or key between.
+char* PutValue(char* p, const RecordField& f, const UserRecord& r, bool json) {
+    if (FieldHasTail(f)) {
+        const char* at = (const char*)FieldBytes(f, r);
+        return json ? PutJsonText(p, at, f.Size) : PutCsvText(p, at, f.Size);
     }
+    bool quoted = json && !FieldFormIsNumber(f, r);
+    if (quoted) *p++ = '"';
+    p = PutFieldForm(p, f, r);
+    if (quoted) *p++ = '"';
     return p;
 }
 
 // The JSON keys of each field and its tail, made once: ,"Name": and ,"NameTail":"
-std::string JsonKey[32], JsonTailKey[32];
+std::vector<std::string> JsonKey, JsonTailKey;
 
 void MakeJsonKeys() {
-    for (size_t i = 0; i < ExportFieldCount; ++i) {
-        JsonKey[i] = std::string(",\"") + ExportFields[i].Name + "\":";
-        JsonTailKey[i] = std::string(",\"") + ExportFields[i].Name + TailSuffix + "\":\"";
+    JsonKey.resize(RecordFieldCount);
+    JsonTailKey.resize(RecordFieldCount);
+    for (size_t i = 0; i < RecordFieldCount; ++i) {
+        JsonKey[i] = std::string(",\"") + RecordFields[i].Name + "\":";
+        JsonTailKey[i] = std::string(",\"") + RecordFields[i].Name + TailSuffix + "\":\"";
     }
 }
 
 void CsvHeader(bool withPasswords) {
     OutString("Record");
-    for (size_t i = 0; i < ExportFieldCount; ++i) {
-        const ExportField& f = ExportFields[i];
+    for (size_t i = 0; i < RecordFieldCount; ++i) {
+        const RecordField& f = RecordFields[i];
         bool leftOut = f.Secret && !withPasswords;
         OutChar(',');
         OutString(f.Name);
         if (leftOut) OutString(LeftOutSuffix);
-        if (f.Kind == TextKind) {
+        if (FieldHasTail(f)) {
             OutChar(',');
             OutString(f.Name);
             OutString(TailSuffix);
             if (leftOut) OutString(LeftOutSuffix);
         }
     }
-    OutString("\r\n");
+    OutChar('\n');
 }
 
 void CsvRecord(unsigned long number, const UserRecord& r, bool withPasswords) {
-    const unsigned char* bytes = (const unsigned char*)&r;
     char* p = PutUnsigned(OutReserve(RecordRoom), number);
-    for (size_t i = 0; i < ExportFieldCount; ++i) {
-        const ExportField& f = ExportFields[i];
+    for (size_t i = 0; i < RecordFieldCount; ++i) {
+        const RecordField& f = RecordFields[i];
         *p++ = ',';
         if (f.Secret && !withPasswords) {
-            if (f.Kind == TextKind) *p++ = ',';
+            if (FieldHasTail(f)) *p++ = ',';
             continue;
         }
-        p = PutValue(p, f, bytes, false);
-        if (f.Kind == TextKind) {
+        p = PutValue(p, f, r, false);
+        if (FieldHasTail(f)) {
             *p++ = ',';
-            p = PutTail(p, bytes + f.Offset, f.Size);
+            p = PutFieldTail(p, f, r);
         }
     }
-    *p++ = '\r';
     *p++ = '\n';
     OutAdvance(p);
 }
@@ -108,23 +92,22 @@ void CsvRecord(unsigned long number, const UserRecord& r, bool withPasswords) {
 void CsvTrailing(const std::string& trailing) {
     OutString("trailing,");
     OutHex((const unsigned char*)trailing.data(), trailing.size());
-    for (size_t i = 1; i < ExportFieldCount; ++i) OutString(ExportFields[i].Kind == TextKind ? ",," : ",");
-    OutString(",\r\n");
+    for (size_t i = 1; i < RecordFieldCount; ++i) OutString(FieldHasTail(RecordFields[i]) ? ",," : ",");
+    OutString(",\n");
 }
 
 void JsonRecord(unsigned long number, const UserRecord& r, bool withPasswords, bool first) {
-    const unsigned char* bytes = (const unsigned char*)&r;
     char* p = OutReserve(RecordRoom);
     const char* start = first ? "\n{\"Record\":" : ",\n{\"Record\":";
     size_t n = std::strlen(start);
     std::memcpy(p, start, n);
     p = PutUnsigned(p + n, number);
-    for (size_t i = 0; i < ExportFieldCount; ++i) {
-        const ExportField& f = ExportFields[i];
+    for (size_t i = 0; i < RecordFieldCount; ++i) {
+        const RecordField& f = RecordFields[i];
         if (f.Secret && !withPasswords) continue;
-        p = PutValue(PutString(p, JsonKey[i]), f, bytes, true);
-        if (f.Kind == TextKind) {
-            p = PutTail(PutString(p, JsonTailKey[i]), bytes + f.Offset, f.Size);
+        p = PutValue(PutString(p, JsonKey[i]), f, r, true);
+        if (FieldHasTail(f)) {
+            p = PutFieldTail(PutString(p, JsonTailKey[i]), f, r);
             *p++ = '"';
         }
     }
@@ -137,9 +120,15 @@ void JsonRecord(unsigned long number, const UserRecord& r, bool withPasswords, b
 int ExportCommand(const UsersOptions& options) {
     RecordScan scan;
     if (!BeginScan(&scan, options.Path)) return ExitProblems;
+    if (int code = SelectInScan(&scan, options.Where, "")) {
+        EndScan(&scan);
+        return code;
+    }
     bool json = options.Format == FormatJson;
     MakeJsonKeys();
-    std::string trailing = TrailingBytes(scan);
+    // The bytes after the last record belong to no caller: an export of
+    // the callers a --where picks leaves them out.
+    std::string trailing = options.Where.empty() ? TrailingBytes(&scan) : "";
     if (json) {
         OutString("{\"Format\":\"sysop-users export\",\"Passwords\":");
         OutString(options.WithPasswords ? "\"included\"" : "\"left out\"");
@@ -161,8 +150,7 @@ int ExportCommand(const UsersOptions& options) {
         OutString("\n]}\n");
     else if (!trailing.empty())
         CsvTrailing(trailing);
-    bool failed = scan.ReadFailed;
+    int code = ScanOutcome(scan, options.Path);
     EndScan(&scan);
-    if (failed) return Refuse(options.Path, "read error");
-    return FinishOutput(ExitDone);
+    return code ? code : FinishOutput(ExitDone);
 }

@@ -8,13 +8,14 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "cli/fields.h"
 #include "cli/output.h"
 #include "cli/users.h"
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 #include "system/files.h"
 #include "userfile/fields.h"
+#include "userfile/fieldtext.h"
 #include "userfile/problems.h"
+#include "userfile/write.h"
 
 namespace {
 
@@ -27,11 +28,16 @@ struct Import {
     bool PasswordsLeftOut = false;
     std::string Trailing;     // bytes after the last record
     std::vector<UserRecord> Block;
+    unsigned long Written = 0;  // records in the temporary file so far
     bool WriteFailed = false;
+    bool ReadFailed = false;  // a read of the export failed: what came is not all of it
 };
 
 void Report(Import* in, bool error, unsigned long where, const std::string& field, const std::string& message) {
     ++(error ? in->Errors : in->Warnings);
+    // What a cut-off input looks like to the parser is not a fault of the
+    // export; the read error is said instead.
+    if (in->ReadFailed) return;
     std::string text = in->Place + " " + std::to_string(where) + ": ";
     if (!field.empty()) text += field + ": ";
     std::fprintf(stderr, "sysop-users: %s: %s%s%s\n", in->From.c_str(), error ? "" : "warning: ", text.c_str(),
@@ -39,27 +45,10 @@ void Report(Import* in, bool error, unsigned long where, const std::string& fiel
 }
 
 void FlushBlock(Import* in) {
-    unsigned bytes = unsigned(in->Block.size() * RecordSize);
-    if (bytes && FileWrite(in->Out, in->Block.data(), bytes) != bytes) in->WriteFailed = true;
+    if (!WriteNewRecords(in->Out, in->Written + 1, in->Block.data(), unsigned(in->Block.size())))
+        in->WriteFailed = true;
+    in->Written += in->Block.size();
     in->Block.clear();
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool ParseHex(const std::string& text, std::string* bytes) {
-    if (text.size() % 2) return false;
-    bytes->clear();
-    for (size_t i = 0; i < text.size(); i += 2) {
-        int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes->push_back(char(high * 16 + low));
-    }
-    return true;
 }
 
 // Text as written into CP437 bytes; false when a character has none.
@@ -79,65 +68,17 @@ bool DecodeText(const std::string& text, bool utf8, std::string* bytes) {
     return true;
 }
 
-bool ParseNumber(const std::string& text, long low, long high, long* value) {
-    if (text.empty() || text.size() > 7) return false;
-    size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size()) return false;
-    long n = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        n = n * 10 + (text[i] - '0');
-    }
-    if (text[0] == '-') n = -n;
-    if (n < low || n > high) return false;
-    *value = n;
-    return true;
-}
-
-// Stores one field's value (and a text's tail) into bytes; the message of
-// what cannot be stored, or "" when it was.
-std::string StoreField(const ExportField& f, const std::string& value, const std::string& tail, bool utf8,
-                       unsigned char* bytes) {
-    unsigned char* at = bytes + f.Offset;
-    long number = 0;
-    std::string decoded, tailBytes;
-    switch (f.Kind) {
-    case TextKind:
+// Stores one field's value (and a text's tail) into record, the text
+// converted from UTF-8 first when utf8; the message of what cannot be
+// stored, or "" when it was.
+std::string StoreField(const RecordField& f, const std::string& value, const std::string& tail, bool utf8,
+                       UserRecord* record) {
+    std::string decoded;
+    if (FieldHasTail(f)) {
         if (!DecodeText(value, utf8, &decoded)) return "a character that code page 437 does not have";
-        if (decoded.find('\0') != std::string::npos) return "a zero byte inside the text";
-        if (decoded.size() > f.Size)
-            return "longer than its field (" + std::to_string(decoded.size()) + " of " + std::to_string(f.Size) +
-                   " bytes)";
-        if (!ParseHex(tail, &tailBytes)) return "malformed hex in " + std::string(f.Name) + TailSuffix;
-        if (!tailBytes.empty() && decoded.size() + 1 + tailBytes.size() > f.Size)
-            return "text and tail longer than the field";
-        std::memset(at, 0, f.Size);
-        std::memcpy(at, decoded.data(), decoded.size());
-        if (!tailBytes.empty()) std::memcpy(at + decoded.size() + 1, tailBytes.data(), tailBytes.size());
-        return "";
-    case HexKind:
-        if (!ParseHex(value, &decoded)) return "malformed hex";
-        if (decoded.size() != f.Size) return "needs " + std::to_string(f.Size) + " bytes of hex";
-        std::memcpy(at, decoded.data(), f.Size);
-        return "";
-    case WordKind:
-        if (!ParseNumber(value, 0, 65535, &number)) return "not a number from 0 to 65535";
-        break;
-    case SignedKind:
-        if (!ParseNumber(value, -32768, 32767, &number)) return "not a number from -32768 to 32767";
-        break;
-    case PrivilegeKind: {
-        int16_t level;
-        if (PrivilegeByName(value.c_str(), &level))
-            number = level;
-        else if (!ParseNumber(value, -32768, 32767, &number))
-            return "not a privilege name or a number from -32768 to 32767";
-        break;
+        return ParseFieldForm(f, decoded, tail, record);
     }
-    }
-    at[0] = (unsigned char)(number & 0xFF);
-    at[1] = (unsigned char)((number >> 8) & 0xFF);
-    return "";
+    return ParseFieldForm(f, value, tail, record);
 }
 
 // Takes a finished record: its warnings, then into the block.
@@ -161,13 +102,16 @@ struct CsvReader {
     unsigned Fill = 0, Next = 0;
     unsigned long Line = 1;  // the line the reader stands on
     bool Ended = false;
+    bool* ReadFailed = nullptr;  // set when a read fails, which also ends the input
 };
 
 int CsvByte(CsvReader* r) {
     if (r->Next == r->Fill) {
         if (r->Ended) return -1;
-        r->Fill = FileRead(r->File, r->Buffer, sizeof r->Buffer);
+        int got = FileRead(r->File, r->Buffer, sizeof r->Buffer);
+        r->Fill = got < 0 ? 0 : unsigned(got);
         r->Next = 0;
+        if (got < 0) *r->ReadFailed = true;
         if (r->Fill == 0) {
             r->Ended = true;
             return -1;
@@ -229,15 +173,18 @@ bool CsvRow(CsvReader* r, std::vector<std::string>* fields, bool* malformed) {
 
 // The column of each field (and of each text's tail); -1 when missing.
 struct CsvColumns {
-    int Of[32];
-    int TailOf[32];
+    std::vector<int> Of = std::vector<int>(RecordFieldCount, -1);
+    std::vector<int> TailOf = std::vector<int>(RecordFieldCount, -1);
     int Record = -1;
 };
+
+const char LeftOutSuffix[] = " (left out)";  // CSV header of a secret column left out
 
 bool ReadCsv(Import* in, int file) {
     static CsvReader reader;
     reader = CsvReader();
     reader.File = file;
+    reader.ReadFailed = &in->ReadFailed;
     in->Place = "line";
     std::vector<std::string> row;
     bool malformed;
@@ -249,9 +196,8 @@ bool ReadCsv(Import* in, int file) {
     if (row[0].compare(0, 3, "\xEF\xBB\xBF") == 0) row[0].erase(0, 3);
     CsvColumns columns;
     std::vector<bool> known(row.size(), false);
-    for (size_t i = 0; i < ExportFieldCount; ++i) {
-        const ExportField& f = ExportFields[i];
-        columns.Of[i] = columns.TailOf[i] = -1;
+    for (size_t i = 0; i < RecordFieldCount; ++i) {
+        const RecordField& f = RecordFields[i];
         for (size_t c = 0; c < row.size(); ++c) {
             std::string name = row[c];
             bool leftOut = f.Secret && name.size() > std::strlen(LeftOutSuffix) &&
@@ -262,13 +208,13 @@ bool ReadCsv(Import* in, int file) {
                 known[c] = true;
                 if (leftOut) in->PasswordsLeftOut = true;
             }
-            if (f.Kind == TextKind && name == std::string(f.Name) + TailSuffix) {
+            if (FieldHasTail(f) && name == std::string(f.Name) + TailSuffix) {
                 columns.TailOf[i] = int(c);
                 known[c] = true;
             }
         }
         if (columns.Of[i] < 0) Report(in, true, 1, f.Name, "missing column");
-        if (f.Kind == TextKind && columns.TailOf[i] < 0)
+        if (FieldHasTail(f) && columns.TailOf[i] < 0)
             Report(in, true, 1, std::string(f.Name) + TailSuffix, "missing column");
     }
     for (size_t c = 0; c < row.size(); ++c) {
@@ -291,7 +237,7 @@ bool ReadCsv(Import* in, int file) {
         }
         if (columns.Record >= 0 && size_t(columns.Record) < row.size() && row[size_t(columns.Record)] == "trailing") {
             std::string hex = row.size() > 1 ? row[columns.Record == 0 ? 1 : 0] : "";
-            if (!ParseHex(hex, &in->Trailing) || in->Trailing.size() >= RecordSize)
+            if (!ParseHexBytes(hex, &in->Trailing) || in->Trailing.size() >= RecordSize)
                 Report(in, true, line, "", "malformed hex of the trailing bytes");
             continue;
         }
@@ -299,18 +245,17 @@ bool ReadCsv(Import* in, int file) {
         UserRecord record;
         std::memset(&record, 0, sizeof record);
         bool good = true;
-        for (size_t i = 0; i < ExportFieldCount; ++i) {
-            const ExportField& f = ExportFields[i];
+        for (size_t i = 0; i < RecordFieldCount; ++i) {
+            const RecordField& f = RecordFields[i];
             if (f.Secret && in->PasswordsLeftOut) continue;
             size_t c = size_t(columns.Of[i]);
-            size_t t = f.Kind == TextKind ? size_t(columns.TailOf[i]) : 0;
+            size_t t = FieldHasTail(f) ? size_t(columns.TailOf[i]) : 0;
             if (c >= row.size() || t >= row.size()) {
                 Report(in, true, line, f.Name, "missing column");
                 good = false;
                 continue;
             }
-            std::string problem = StoreField(f, row[c], f.Kind == TextKind ? row[t] : "", TextIsUtf8,
-                                             (unsigned char*)&record);
+            std::string problem = StoreField(f, row[c], FieldHasTail(f) ? row[t] : "", TextIsUtf8, &record);
             if (!problem.empty()) {
                 Report(in, true, line, f.Name, problem);
                 good = false;
@@ -347,8 +292,8 @@ void JsonRecord(Import* in, const Json& element) {
         AddRecord(in, where, record, false);
         return;
     }
-    for (size_t i = 0; i < ExportFieldCount; ++i) {
-        const ExportField& f = ExportFields[i];
+    for (size_t i = 0; i < RecordFieldCount; ++i) {
+        const RecordField& f = RecordFields[i];
         if (f.Secret && in->PasswordsLeftOut) continue;
         std::string tailKey = std::string(f.Name) + TailSuffix;
         auto value = element.find(f.Name);
@@ -357,14 +302,14 @@ void JsonRecord(Import* in, const Json& element) {
         std::string problem;
         if (value == element.end())
             problem = "missing field";
-        else if (f.Kind == TextKind && tail == element.end())
+        else if (FieldHasTail(f) && tail == element.end())
             problem = "missing field " + tailKey;
-        else if (!JsonValueText(*value, &text) || (f.Kind == TextKind && !value->is_string()))
+        else if (!JsonValueText(*value, &text) || (FieldHasTail(f) && !value->is_string()))
             problem = "wrong type";
-        else if (f.Kind == TextKind && !JsonValueText(*tail, &tailText))
+        else if (FieldHasTail(f) && !JsonValueText(*tail, &tailText))
             problem = "wrong type of " + tailKey;
         else
-            problem = StoreField(f, text, tailText, true, (unsigned char*)&record);
+            problem = StoreField(f, text, tailText, true, &record);
         if (!problem.empty()) {
             Report(in, true, where, f.Name, problem);
             good = false;
@@ -398,6 +343,7 @@ bool ReadJson(Import* in, int file) {
     static CsvReader reader;
     reader = CsvReader();
     reader.File = file;
+    reader.ReadFailed = &in->ReadFailed;
     std::string topKey;
     bool sawFormat = false;
     Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
@@ -408,7 +354,7 @@ bool ReadJson(Import* in, int file) {
                 in->PasswordsLeftOut = true;
                 Report(in, false, 0, "Password", "passwords were left out of this export; imported empty");
             }
-            if (topKey == "Trailing" && (!parsed.is_string() || !ParseHex(parsed.get<std::string>(), &in->Trailing) ||
+            if (topKey == "Trailing" && (!parsed.is_string() || !ParseHexBytes(parsed.get<std::string>(), &in->Trailing) ||
                                          in->Trailing.size() >= RecordSize))
                 Report(in, true, 0, "Trailing", "malformed hex of the trailing bytes");
         }
@@ -466,10 +412,14 @@ int ImportCommand(const UsersOptions& options) {
     else
         ReadCsv(&in, from);
     FileClose(from);
+    if (in.ReadFailed) {
+        FileClose(in.Out);
+        FileDelete(temp.c_str());
+        return Refuse(options.From, "read error; nothing written");
+    }
     FlushBlock(&in);
     if (!in.Trailing.empty() && in.Errors == 0) {
-        if (FileWrite(in.Out, in.Trailing.data(), unsigned(in.Trailing.size())) != in.Trailing.size())
-            in.WriteFailed = true;
+        if (!WriteTrailingBytes(in.Out, uint32_t(in.Written), in.Trailing)) in.WriteFailed = true;
         Report(&in, false, in.Records, "", "the file ends in part of a record, as the exported one did");
     }
     bool refused = in.Errors || (options.Strict && in.Warnings);
@@ -482,14 +432,14 @@ int ImportCommand(const UsersOptions& options) {
     if (!saved) {
         FileDelete(temp.c_str());
         if (refused)
-            return Refuse(target, std::to_string(in.Errors) + " problems" +
-                                      (options.Strict && in.Warnings ? ", " + std::to_string(in.Warnings) +
-                                                                           " warnings (--strict)"
-                                                                     : "") +
+            return Refuse(target, CountOf(in.Errors, "problem", "problems") +
+                                      (options.Strict && in.Warnings
+                                           ? ", " + CountOf(in.Warnings, "warning", "warnings") + " (--strict)"
+                                           : "") +
                                       "; nothing written");
         return Refuse(target, "cannot write the new file; nothing written");
     }
     SyncDirectoryOf(target.c_str());
-    OutString("imported " + std::to_string(in.Records) + " records into " + target + "\n");
+    OutString("imported " + CountOf(in.Records, "record", "records") + " into " + target + "\n");
     return FinishOutput(ExitDone);
 }

@@ -1,10 +1,14 @@
-// list: one line per record, filtered, as an 80-column table, CSV or JSON.
-// Ages, names and privileges come from the record layer's own rules, so a
-// listing agrees with what the editor shows and finds.
+// list: one line per record, filtered, as a table that fits the terminal,
+// CSV or JSON. Ages, names and privileges come from the record layer's own
+// rules, so a listing agrees with what the editor shows and finds; --where
+// and --sort are the query language's, whose DaysSince is the age
+// --older-than uses.
 #include <cstdio>
 
 #include "cli/output.h"
+#include "cli/table.h"
 #include "cli/users.h"
+#include "system/environment.h"
 #include "userfile/find.h"
 #include "userfile/fields.h"
 #include "userfile/stamp.h"
@@ -29,73 +33,8 @@ void OutIsoDate(const StampDate& d) {
     OutBytes(text, sizeof text);
 }
 
-void OutRight(unsigned long value, int width) {
-    char text[24];
-    int n = std::snprintf(text, sizeof text, "%lu", value);
-    OutPadding(width - n);
-    OutBytes(text, size_t(n));
-}
-
-void OutMoneyRight(int cents, int width) {
-    char text[16];
-    int n = std::snprintf(text, sizeof text, "%s%d.%02d", cents < 0 ? "-" : "", (cents < 0 ? -cents : cents) / 100,
-                          (cents < 0 ? -cents : cents) % 100);
-    OutPadding(width - n);
-    OutBytes(text, size_t(n));
-}
-
-void OutPrivilege(int level, int width) {
-    const char* name = PrivilegeName(level);
-    char text[16];
-    int n = name ? std::snprintf(text, sizeof text, "%.*s", width, name)
-                 : std::snprintf(text, sizeof text, "%d", level);
-    OutBytes(text, size_t(n));
-    OutPadding(width - n);
-}
-
-const char TableHeader[] =
-    "  Rec  Name         City      Priv   Last call  Days Calls  Credit   Debit Areas\n";
-
-void TableRow(unsigned long number, const UserRecord& r) {
-    OutRight(number, 5);
-    OutChar(Word(r.Flags) & DeletedFlag ? '*' : ' ');
-    OutChar(' ');
-    OutPadding(12 - OutText(r.Name, sizeof r.Name, '?', 12));
-    OutChar(' ');
-    OutPadding(9 - OutText(r.City, sizeof r.City, '?', 9));
-    OutChar(' ');
-    OutPrivilege(SignedWord(r.Privilege), 6);
-    OutChar(' ');
-    StampDate date;
-    if (ReadStampDate(r.LastCalled, &date)) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%02d %.3s %02d", date.Day, MonthTable[date.Month - 1].Name,
-                      date.Year % 100);
-        OutString(text);
-    } else {
-        OutString("-        ");
-    }
-    OutChar(' ');
-    if (DayNumber(r.LastCalled))
-        OutRight(DaysBetween(r.LastCalled, TodayStamp), 5);
-    else
-        OutString("    -");
-    OutChar(' ');
-    OutRight(Word(r.TimesCalled), 5);
-    OutChar(' ');
-    OutMoneyRight(SignedWord(r.Credit), 7);
-    OutChar(' ');
-    OutMoneyRight(SignedWord(r.Debit), 7);
-    OutChar(' ');
-    char areas[16];
-    int n = std::snprintf(areas, sizeof areas, "%u/%u", Word(r.MsgArea), Word(r.FileArea));
-    OutPadding(5 - n);
-    OutBytes(areas, size_t(n));
-    OutChar('\n');
-}
-
 const char CsvHeader[] =
-    "Record,Name,City,Privilege,LastCalled,DaysSince,TimesCalled,Credit,Debit,MsgArea,FileArea,Marked\r\n";
+    "Record,Name,City,Privilege,LastCalled,DaysSince,TimesCalled,Credit,Debit,MsgArea,FileArea,Marked\n";
 
 void CsvRow(unsigned long number, const UserRecord& r) {
     OutUnsigned(number);
@@ -125,7 +64,7 @@ void CsvRow(unsigned long number, const UserRecord& r) {
     OutChar(',');
     OutUnsigned(Word(r.FileArea));
     OutChar(',');
-    OutString(Word(r.Flags) & DeletedFlag ? "yes\r\n" : "no\r\n");
+    OutString(Word(r.Flags) & DeletedFlag ? "yes\n" : "no\n");
 }
 
 void JsonRow(unsigned long number, const UserRecord& r, bool first) {
@@ -168,25 +107,49 @@ void JsonRow(unsigned long number, const UserRecord& r, bool first) {
     OutString(Word(r.Flags) & DeletedFlag ? ",\"Marked\":true}" : ",\"Marked\":false}");
 }
 
+// The table's columns need the widths of the values shown before the
+// first line goes out: a first pass over the file measures them.
+bool MeasureTable(RecordScan* scan, const UsersOptions& options, TableLayout* layout) {
+    int width = OutputTerminalColumns();
+    BeginTableLayout(layout, width > 0 ? width : 80);
+    while (const UserRecord* r = NextRecord(scan))
+        if (Passes(*r, options.Filters)) MeasureTableRow(layout, scan->Number, *r);
+    FitTableLayout(layout);
+    return !scan->ReadFailed && scan->QueryError.empty() && RestartScan(scan);
+}
+
 }  // namespace
 
 int ListCommand(const UsersOptions& options) {
     RecordScan scan;
     if (!BeginScan(&scan, options.Path)) return ExitProblems;
-    if (options.Format == FormatTable) OutString(TableHeader);
+    // The other filters still apply to what --where picks: both must hold.
+    if (int code = SelectInScan(&scan, options.Where, options.Sort)) {
+        EndScan(&scan);
+        return code;
+    }
+    TableLayout layout;
+    if (options.Format == FormatTable) {
+        if (!MeasureTable(&scan, options, &layout)) {
+            int code = ScanOutcome(scan, options.Path);
+            EndScan(&scan);
+            return code ? code : Refuse(options.Path, "read error");
+        }
+        OutTableHeader(layout);
+    }
     if (options.Format == FormatCsv) OutString(CsvHeader);
     if (options.Format == FormatJson) OutChar('[');
     bool first = true;
     while (const UserRecord* r = NextRecord(&scan)) {
         if (!Passes(*r, options.Filters)) continue;
-        if (options.Format == FormatTable) TableRow(scan.Number, *r);
+        if (options.Format == FormatTable) OutTableRow(layout, scan.Number, *r);
         if (options.Format == FormatCsv) CsvRow(scan.Number, *r);
         if (options.Format == FormatJson) JsonRow(scan.Number, *r, first);
         first = false;
     }
+    if (options.Format == FormatTable) OutTableLegend(layout);
     if (options.Format == FormatJson) OutString("\n]\n");
-    bool failed = scan.ReadFailed;
+    int code = ScanOutcome(scan, options.Path);
     EndScan(&scan);
-    if (failed) return Refuse(options.Path, "read error");
-    return FinishOutput(ExitDone);
+    return code ? code : FinishOutput(ExitDone);
 }

@@ -23,8 +23,9 @@ namespace {
 
 const char* const ProgramHelp =
     "usage: sysop-users COMMAND [-f PATH] [OPTIONS]\n"
-    "Lists, exports, imports, checks, sweeps and purges a bulletin board's caller\n"
-    "file (user.bbs unless -f PATH is given), by the same rules as the editor sysop.\n"
+    "Lists, exports, imports, checks, sweeps, purges and reports on a bulletin\n"
+    "board's caller file (user.bbs unless -f PATH is given), by the same rules as\n"
+    "the editor sysop.\n"
     "\n"
     "commands:\n"
     "  list      one line per record, filtered, as a table, CSV or JSON\n"
@@ -34,6 +35,8 @@ const char* const ProgramHelp =
     "  sweep     mark old callers as the editor's O does (a dry run without --apply)\n"
     "  purge     the editor's purge of the marked records\n"
     "  unpurge   put purged records back at the end of the user file\n"
+    "  sql       one read-only SQL query over the view callers\n"
+    "  report    counts, ages and top callers as text, JSON, a web page or a bulletin\n"
     "\n"
     "  --help     show this text; COMMAND --help shows a command's options\n"
     "  --version  show the version\n"
@@ -49,8 +52,13 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"list", ListCommand, "list [-f PATH] [--format table|csv|json] [filters]",
-     "  --format FORMAT     table (80 columns, the default), csv or json\n"
+    {"list", ListCommand, "list [-f PATH] [--format table|csv|json] [filters] [--sort ORDER]",
+     "  --format FORMAT     table (the default: as wide as the terminal, 80\n"
+     "                      columns into a file or pipe), csv or json\n"
+     "  --where EXPR        an SQL expression over the columns of the view callers\n"
+     "                      (see sql --help), e.g. 'TimesCalled > 100 AND UploadedK = 0'\n"
+     "  --sort ORDER        an SQL ORDER BY list over the same columns, e.g.\n"
+     "                      'DaysSince DESC, Name'; file order otherwise\n"
      "  --marked            only records marked deleted\n"
      "  --unmarked          only records not marked\n"
      "  --name PATTERN      name holds PATTERN: part of the name, ? any one\n"
@@ -58,10 +66,13 @@ const Command Commands[] = {
      "  --city PATTERN      city holds PATTERN, the same way\n"
      "  --privilege LEVEL   Twit, Disgrace, Normal, Priveleged, Extra, Sysop or a number\n"
      "  --older-than DAYS   last call more than DAYS ago (no date is never old)\n"
-     "  --since DATE        last call on or after DATE (YYYY-MM-DD)\n"},
-    {"export", ExportCommand, "export [-f PATH] [--format csv|json] [--with-passwords]",
+     "  --since DATE        last call on or after DATE (YYYY-MM-DD)\n"
+     "The filters and --where combine: a record is listed when all of them hold.\n"},
+    {"export", ExportCommand, "export [-f PATH] [--format csv|json] [--with-passwords] [--where EXPR]",
      "  --format FORMAT     csv (the default) or json\n"
-     "  --with-passwords    include the passwords, left out otherwise\n"},
+     "  --with-passwords    include the passwords, left out otherwise\n"
+     "  --where EXPR        only the records EXPR picks (an SQL expression over the\n"
+     "                      view callers, see sql --help)\n"},
     {"import", ImportCommand, "import --from FILE [--format csv|json] [--strict] -f NEW",
      "  --from FILE         the export to read\n"
      "  --format FORMAT     csv or json (json by default for a name ending .json)\n"
@@ -69,11 +80,13 @@ const Command Commands[] = {
      "NEW must not exist; nothing is written unless every record is good.\n"},
     {"check", CheckCommand, "check [-f PATH]",
      "Lists every problem and exits 1, or prints \"N records, no problems\".\n"},
-    {"sweep", SweepCommand, "sweep [-f PATH] --older-than DAYS [--apply]",
+    {"sweep", SweepCommand, "sweep [-f PATH] --older-than DAYS [--apply | --all]",
      "  --older-than DAYS   mark callers whose last call is more than DAYS ago,\n"
      "                      2 to 32767, spared with credit or as Sysop\n"
-     "  --apply             write the marks; without it a dry run lists what\n"
-     "                      would be marked, unmarked and spared\n"},
+     "  --apply             write the marks; without it a dry run lists the\n"
+     "                      records it would mark or unmark, and why\n"
+     "  --all               the dry run lists every record: to be marked, marked\n"
+     "                      already, to be unmarked or spared, and why\n"},
     {"purge", PurgeCommand, "purge [-f PATH] [--yes]",
      "  --yes               purge without asking (needed with no terminal)\n"},
     {"unpurge", UnpurgeCommand, "unpurge [-f PATH] [--from STEM.old] (--name PATTERN | --record N ...)",
@@ -81,13 +94,36 @@ const Command Commands[] = {
      "  --name PATTERN      the records whose name holds PATTERN\n"
      "  --record N          record N of the old-records file (may be repeated)\n"
      "  --allow-duplicate   add a name the user file holds already\n"},
+    {"sql", SqlCommand, "sql [-f PATH] [--format table|csv|json] QUERY",
+     "  --format FORMAT     table (the default: as wide as the terminal, 80\n"
+     "                      columns into a file or pipe), csv or json\n"
+     "QUERY is one SELECT (or WITH) over the view callers, one row per record:\n"
+     "  Record, Name, City, FirstCalled, TimesCalled, MsgArea, Privilege,\n"
+     "  PrivilegeName, LastCalled, DaysSince, Flags, Marked, UploadedK,\n"
+     "  DownloadedK, FileArea, Credit, Debit\n"
+     "Dates are text \"YYYY-MM-DD HH:MM:SS\" (NULL without a date), DaysSince the\n"
+     "days since the last call as --older-than counts them, money in dollars,\n"
+     "Marked 1 or 0, PrivilegeName Twit ... Sysop (NULL off the table). Text is\n"
+     "UTF-8; LIKE ignores the case of accented letters too. Nothing but reading\n"
+     "is allowed: a refused or bad query exits 2.\n"
+     "  sysop-users sql \"SELECT PrivilegeName, count(*) FROM callers GROUP BY 1\"\n"},
+    {"report", ReportCommand,
+     "report [-f PATH] [--format text|json|html|bulletin] [-o FILE] [--top N] [--no-names]",
+     "  --format FORMAT     text (80 columns, the default), json, html (one web page)\n"
+     "                      or bulletin (CP437 with ANSI colour, for the board)\n"
+     "  -o, --output FILE   write FILE, replaced whole in one step, instead of\n"
+     "                      standard output\n"
+     "  --top N             callers in each top list, 1 to 1000 (default 10)\n"
+     "  --no-names          leave out names and cities, for a report to publish\n"},
 };
 
 enum OptionCode {
     OptFile = 'f',
     OptHelp = 'h',
     OptFormat = 256, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince,
-    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate,
+    OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptAll, OptWhere,
+    OptSort,
+    OptOutput = 'o', OptTop = 300, OptNoNames,
 };
 
 // Which options each command takes.
@@ -97,13 +133,16 @@ struct OptionUse {
 };
 
 const OptionUse Uses[] = {
-    {"list", {OptFormat, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince}},
-    {"export", {OptFormat, OptWithPasswords}},
+    {"list", {OptFormat, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince, OptWhere,
+              OptSort}},
+    {"export", {OptFormat, OptWithPasswords, OptWhere}},
     {"import", {OptFrom, OptFormat, OptStrict}},
     {"check", {}},
-    {"sweep", {OptOlderThan, OptApply}},
+    {"sweep", {OptOlderThan, OptApply, OptAll}},
     {"purge", {OptYes}},
     {"unpurge", {OptFrom, OptName, OptRecord, OptAllowDuplicate}},
+    {"sql", {OptFormat}},
+    {"report", {OptFormat, OptOutput, OptTop, OptNoNames}},
 };
 
 const struct option LongOptions[] = {
@@ -124,6 +163,12 @@ const struct option LongOptions[] = {
     {"yes", no_argument, nullptr, OptYes},
     {"record", required_argument, nullptr, OptRecord},
     {"allow-duplicate", no_argument, nullptr, OptAllowDuplicate},
+    {"all", no_argument, nullptr, OptAll},
+    {"where", required_argument, nullptr, OptWhere},
+    {"sort", required_argument, nullptr, OptSort},
+    {"output", required_argument, nullptr, OptOutput},
+    {"top", required_argument, nullptr, OptTop},
+    {"no-names", no_argument, nullptr, OptNoNames},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -159,12 +204,26 @@ bool ParseDate(const std::string& text, uint16_t* day) {
     return true;
 }
 
-bool ReadFormat(const char* text, bool tableToo, OutputFormat* format) {
-    if (tableToo && std::strcmp(text, "table") == 0) *format = FormatTable;
-    else if (std::strcmp(text, "csv") == 0) *format = FormatCsv;
-    else if (std::strcmp(text, "json") == 0) *format = FormatJson;
-    else return false;
-    return true;
+// The formats each command writes: list a table, CSV or JSON; report
+// text, JSON, a web page or a bulletin; the others CSV or JSON.
+bool ReadFormat(const char* text, int (*run)(const UsersOptions&), OutputFormat* format) {
+    struct Name {
+        const char* Text;
+        OutputFormat Format;
+    };
+    static const Name listNames[] = {{"table", FormatTable}, {"csv", FormatCsv}, {"json", FormatJson}};
+    static const Name reportNames[] = {
+        {"text", FormatText}, {"json", FormatJson}, {"html", FormatHtml}, {"bulletin", FormatBulletin}};
+    static const Name otherNames[] = {{"csv", FormatCsv}, {"json", FormatJson}};
+    bool table = run == ListCommand || run == SqlCommand;
+    const Name* names = table ? listNames : run == ReportCommand ? reportNames : otherNames;
+    size_t count = table ? 3 : run == ReportCommand ? 4 : 2;
+    for (size_t i = 0; i < count; ++i)
+        if (std::strcmp(text, names[i].Text) == 0) {
+            *format = names[i].Format;
+            return true;
+        }
+    return false;
 }
 
 void ShowCommandHelp(const Command& command) {
@@ -202,19 +261,23 @@ int main(int argc, char** argv) {
     int subArgc = argc - 1;
     char** subArgv = argv + 1;
     for (;;) {
-        int code = getopt_long(subArgc, subArgv, ":f:h", LongOptions, nullptr);
+        int longIndex = -1;
+        int code = getopt_long(subArgc, subArgv, ":f:ho:", LongOptions, &longIndex);
         if (code == -1) break;
         if (code == '?') return UsageError(command->Name, std::string("unknown option ") + subArgv[optind - 1]);
         if (code == ':') return UsageError(command->Name, std::string(subArgv[optind - 1]) + " needs a value");
         bool allowed = code == OptFile || code == OptHelp;
         for (int c : use->Codes) allowed = allowed || c == code;
-        if (!allowed) return UsageError(command->Name, std::string(command->Name) + " takes no " + subArgv[optind - 1]);
+        // Named as given: the last word read may be the option's value.
+        std::string given = longIndex >= 0 ? std::string("--") + LongOptions[longIndex].name
+                                           : std::string("-") + char(code);
+        if (!allowed) return UsageError(command->Name, std::string(command->Name) + " takes no " + given);
         std::string value = optarg ? optarg : "";
         switch (code) {
         case OptFile: options.Path = value; break;
         case OptHelp: ShowCommandHelp(*command); return ExitDone;
         case OptFormat:
-            if (!ReadFormat(optarg, command->Run == ListCommand, &options.Format))
+            if (!ReadFormat(optarg, command->Run, &options.Format))
                 return UsageError(command->Name, "--format: no format named " + value);
             formatGiven = true;
             break;
@@ -260,15 +323,34 @@ int main(int argc, char** argv) {
             options.Records.push_back(unsigned(number));
             break;
         case OptAllowDuplicate: options.AllowDuplicate = true; break;
+        case OptAll: options.All = true; break;
+        case OptWhere: options.Where = value; break;
+        case OptSort: options.Sort = value; break;
+        case OptOutput:
+            if (value.empty()) return UsageError(command->Name, "-o needs a file name");
+            options.Output = value;
+            break;
+        case OptTop:
+            if (!ReadCount(optarg, 1, MaxTop, &number))
+                return UsageError(command->Name, "--top: not a number from 1 to 1000: " + value);
+            options.Top = unsigned(number);
+            break;
+        case OptNoNames: options.NoNames = true; break;
         }
+    }
+    if (command->Run == SqlCommand) {
+        if (optind == subArgc) return UsageError(command->Name, "sql needs a QUERY");
+        options.Query = subArgv[optind++];
     }
     if (optind < subArgc) return UsageError(command->Name, std::string("unexpected argument ") + subArgv[optind]);
     if (filters.Marked && filters.Unmarked) return UsageError(command->Name, "--marked and --unmarked exclude each other");
     if (command->Run == ImportCommand && options.From.empty()) return UsageError(command->Name, "import needs --from FILE");
     if (command->Run == SweepCommand && !olderGiven) return UsageError(command->Name, "sweep needs --older-than DAYS");
+    if (options.All && options.Apply) return UsageError(command->Name, "--all lists a dry run; it does not go with --apply");
     if (command->Run == UnpurgeCommand && options.Name.empty() == options.Records.empty())
         return UsageError(command->Name, "unpurge takes either --name PATTERN or --record N");
     if (command->Run == ExportCommand && !formatGiven) options.Format = FormatCsv;
+    if (command->Run == ReportCommand && !formatGiven) options.Format = FormatText;
     if (command->Run == ImportCommand && !formatGiven) {
         const std::string& from = options.From;
         options.Format = from.size() >= 5 && from.compare(from.size() - 5, 5, ".json") == 0 ? FormatJson : FormatCsv;

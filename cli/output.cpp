@@ -5,8 +5,9 @@
 #include "cli/output.h"
 
 #include <cstring>
+#include <string>
 
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 #include "system/files.h"
 
 bool TextIsUtf8 = false;
@@ -54,6 +55,8 @@ bool OutFlush() {
     Fill = 0;
     return !OutputFailed;
 }
+
+void OutDiscard() { Fill = 0; }
 
 char* OutReserve(size_t count) {
     if (count > BufferSize - Fill) OutFlush();
@@ -218,3 +221,7 @@ void OutCsvText(const char* field, size_t size) { OutAdvance(PutCsvText(OutReser
 void OutJsonText(const char* field, size_t size) { OutAdvance(PutJsonText(OutReserve(6 * size + 2), field, size)); }
 
 void OutJsonString(const char* text) { OutJsonText(text, std::strlen(text)); }
+
+std::string CountOf(unsigned long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}

@@ -56,8 +56,13 @@ char* PutHex(char* p, const unsigned char* bytes, size_t count);
 char* PutJsonText(char* p, const char* field, size_t size);  // quotes included
 char* PutCsvText(char* p, const char* field, size_t size);
 
+// A count and its noun in agreement: "1 record", "0 records", "2 records".
+std::string CountOf(unsigned long count, const char* one, const char* many);
+
 // Writes what is buffered; false when the output failed (now or before).
 bool OutFlush();
+// Throws away what is buffered and not yet written.
+void OutDiscard();
 
 // Length of a text field's characters: up to its zero, at most size.
 size_t TextLength(const char* field, size_t size);

@@ -8,11 +8,11 @@
 #include "cli/users.h"
 #include "system/environment.h"
 #include "system/files.h"
-#include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/survey.h"
 #include "userfile/find.h"
 #include "userfile/purge.h"
+#include "userfile/write.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ const char* PurgeFailure(PurgeOutcome outcome) {
     case PurgeCantCreateOld: return "cannot make the old-records file; nothing done";
     case PurgeCantKeepOwner: return "a new file cannot have the user file's owner; nothing done";
     case PurgeDiskFull: return "disk full; the user file is as it was";
+    case PurgeReadError: return "read error; nothing done";
     case PurgeCantRemoveBackup: return "cannot replace the backup; nothing done";
     case PurgeCantMakeBackup: return "cannot make the backup; nothing done";
     case PurgeFileChanged: return "the user file kept changing during the purge; nothing done";
@@ -41,27 +42,33 @@ const char* PurgeFailure(PurgeOutcome outcome) {
 }  // namespace
 
 int PurgeCommand(const UsersOptions& options) {
-    int reading = FileOpen(options.Path.c_str(), OpenRead);
-    if (reading < 0) return Refuse(options.Path, "cannot open the caller file");
-    unsigned long count = CountPurgeable(reading);
-    FileClose(reading);
+    bool finished;
+    int file = OpenForWriting(options.Path, &finished);
+    if (file < 0) return ExitProblems;
+    int count = CountPurgeable(file);
+    if (count < 0) {
+        FileClose(file);
+        return Refuse(options.Path, "read error; nothing done");
+    }
     // A purge of nothing would still empty the old-records file, the only
     // way back for the callers the last purge removed.
     if (count == 0) {
-        OutString("no marked records to purge; nothing done\n");
+        FileClose(file);
+        OutString(finished ? "no marked records to purge\n" : "no marked records to purge; nothing done\n");
         return FinishOutput(ExitDone);
     }
     if (!options.Yes) {
         if (!InputIsTerminal())
             return Refuse(options.Path, "purge asks first; with no terminal, give --yes");
-        std::fprintf(stderr, "Purge %lu marked records from %s? [y/N] ", count, options.Path.c_str());
+        std::string marked = CountOf((unsigned long)count, "marked record", "marked records");
+        std::fprintf(stderr, "Purge %s from %s? [y/N] ", marked.c_str(), options.Path.c_str());
         std::fflush(stderr);
         std::string answer;
-        if (!ReadInputLine(&answer) || (answer != "y" && answer != "Y" && answer != "yes"))
+        if (!ReadInputLine(&answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
+            FileClose(file);
             return Refuse(options.Path, "not purged");
+        }
     }
-    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
-    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
     PurgeResult result = PurgeUserFile(file, options.Path);
     FileClose(result.File);
     if (result.Outcome != PurgeDone) {
@@ -69,17 +76,28 @@ int PurgeCommand(const UsersOptions& options) {
         return Refuse(name, PurgeFailure(result.Outcome));
     }
     PurgeNames names = PurgeNamesFor(ResolvedPath(options.Path.c_str()));
-    OutString("purged " + std::to_string(result.Removed) + " records into " + names.Old + "; the file as it was is " +
+    OutString("purged " + CountOf(result.Removed, "record", "records") + " into " + names.Old + "; the file as it was is " +
               names.Backup + "\n");
     return FinishOutput(ExitDone);
 }
 
 int UnpurgeCommand(const UsersOptions& options) {
+    // Opened first: callers a purge stopped after its swap left under the
+    // old-records file's temporary name are in it by the time it is read.
+    int file = OpenForWriting(options.Path);
+    if (file < 0) return ExitProblems;
+    auto refuse = [&](const std::string& path, const std::string& message) {
+        FileClose(file);
+        return Refuse(path, message);
+    };
     std::string from = options.From.empty() ? PurgeNamesFor(ResolvedPath(options.Path.c_str())).Old : options.From;
     std::vector<UserRecord> chosen;
     std::vector<unsigned long> numbers;
     RecordScan old;
-    if (!BeginScan(&old, from)) return ExitProblems;
+    if (!BeginScan(&old, from)) {
+        FileClose(file);
+        return ExitProblems;
+    }
     while (const UserRecord* r = NextRecord(&old)) {
         bool wanted = !options.Name.empty() && NameMatches(options.Name.c_str(), r->Name, sizeof r->Name);
         for (unsigned n : options.Records) wanted = wanted || n == old.Number;
@@ -89,14 +107,14 @@ int UnpurgeCommand(const UsersOptions& options) {
         numbers.push_back(old.Number);
     }
     unsigned long oldCount = old.Number;
+    bool readFailed = old.ReadFailed;
     EndScan(&old);
+    if (readFailed) return refuse(from, "read error; nothing added");
     for (unsigned n : options.Records)
         if (n == 0 || n > oldCount)
-            return Refuse(from, "has no record " + std::to_string(n) + " (it holds " + std::to_string(oldCount) + ")");
-    if (chosen.empty()) return Refuse(from, "no record's name matches \"" + options.Name + "\"");
+            return refuse(from, "has no record " + std::to_string(n) + " (it holds " + std::to_string(oldCount) + ")");
+    if (chosen.empty()) return refuse(from, "no record's name matches \"" + options.Name + "\"");
 
-    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
-    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
     if (!options.AllowDuplicate) {
         int duplicates = 0;
         for (size_t i = 0; i < chosen.size(); ++i)
@@ -106,15 +124,10 @@ int UnpurgeCommand(const UsersOptions& options) {
                              " already (--allow-duplicate to add it all the same)");
                 ++duplicates;
             }
-        if (duplicates) {
-            FileClose(file);
-            return Refuse(options.Path, "nothing added");
-        }
+        if (duplicates) return refuse(options.Path, "nothing added");
     }
-    if (CountRecords(file) + chosen.size() > MaxRecordNumber) {
-        FileClose(file);
-        return Refuse(options.Path, "would pass record 65535; nothing added");
-    }
+    if (CountRecords(file) + chosen.size() > MaxRecordNumber)
+        return refuse(options.Path, "would pass record 65535; nothing added");
     int code = ExitDone;
     for (size_t i = 0; i < chosen.size(); ++i) {
         SaveResult result = AppendRecordTo(file, chosen[i]);

@@ -1,7 +1,8 @@
 // sweep: the editor's mark old from the shell. The dry run judges every
-// record by the record layer's own verdict and says what mark old would
-// do with it; --apply runs the record layer's mark old itself over every
-// record, which writes back only the records whose flags change.
+// record by the record layer's own verdict and lists those whose flags mark
+// old would change (every record, with --all), each with its reason;
+// --apply runs the record layer's mark old itself over every record, which
+// writes back only the records whose flags change.
 #include <cstdio>
 
 #include "cli/output.h"
@@ -32,16 +33,38 @@ bool StopOnSecondPass(void* context, uint16_t number) {
     return again;
 }
 
+// True when every record of path reads: a file that fails to read is
+// refused before any mark is written, rather than half marked.
+bool ReadsWhole(const std::string& path) {
+    RecordScan scan;
+    if (!BeginScan(&scan, path)) return false;
+    while (NextRecord(&scan)) {
+    }
+    bool failed = scan.ReadFailed;
+    EndScan(&scan);
+    if (failed) Refuse(path, "read error; nothing marked");
+    return !failed;
+}
+
 int Apply(const UsersOptions& options) {
-    int file = FileOpen(options.Path.c_str(), OpenReadWrite);
-    if (file < 0) return Refuse(options.Path, "cannot open the caller file for writing");
+    int file = OpenForWriting(options.Path);
+    if (file < 0) return ExitProblems;
+    if (!ReadsWhole(options.Path)) {
+        FileClose(file);
+        return ExitProblems;
+    }
     uint16_t last = 0;
     WalkHooks hooks{StopOnSecondPass, nullptr, &last};
     WalkResult result = MarkOldCallers(file, 0, options.Days, hooks);
     FileClose(file);
-    OutString("marked " + std::to_string(result.Marked) + " as deleted\n");
+    if (result.Outcome == WalkReadError)
+        return Refuse(options.Path, "read error after record " + std::to_string(result.Number) + "; " +
+                                        std::to_string(result.Marked) +
+                                        " marked before it, the records after it not looked at");
+    OutString("marked " + std::to_string(result.Marked) + " as deleted, unmarked " + std::to_string(result.Unmarked) +
+              "\n");
     if (result.NotSaved) {
-        Refuse(options.Path, std::to_string(result.NotSaved) + " changed records could not be written");
+        Refuse(options.Path, CountOf(result.NotSaved, "changed record", "changed records") + " could not be written");
         return FinishOutput(ExitProblems);
     }
     return FinishOutput(ExitDone);
@@ -70,10 +93,12 @@ int SweepCommand(const UsersOptions& options) {
             action = "spare";
             ++spare;
         }
+        // Without --all only what the sweep would write is worth a line.
+        if (flags == newFlags && !options.All) continue;
         char line[64];
         std::string reason = Reason(verdict);
         if (verdict == CallerOld || verdict == CallerRecent)
-            reason += " " + std::to_string(DaysBetween(r->LastCalled, TodayStamp)) + " days";
+            reason += " " + CountOf(DaysBetween(r->LastCalled, TodayStamp), "day", "days");
         std::snprintf(line, sizeof line, "%5lu  %-7s %-16s ", scan.Number, action, reason.c_str());
         OutString(line);
         OutText(r->Name, sizeof r->Name, '?', 40);
@@ -82,7 +107,8 @@ int SweepCommand(const UsersOptions& options) {
     bool failed = scan.ReadFailed;
     EndScan(&scan);
     if (failed) return Refuse(options.Path, "read error");
-    OutString(std::to_string(mark + already) + " to be marked (" + std::to_string(already) + " marked already), " +
-              std::to_string(unmark) + " to be unmarked, " + std::to_string(spare) + " spared; dry run, nothing written\n");
+    OutString(CountOf(mark + unmark, "record would change", "records would change") + " (" + std::to_string(mark) +
+              " to be marked, " + std::to_string(unmark) + " to be unmarked); " + std::to_string(already) +
+              " marked already, " + std::to_string(spare) + " spared; dry run, nothing written\n");
     return FinishOutput(ExitDone);
 }

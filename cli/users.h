@@ -9,11 +9,14 @@
 
 #include "userfile/record.h"
 
+struct QueryDatabase;
+struct QueryStatement;
+
 const int ExitDone = 0;      // the command did what it was asked
 const int ExitProblems = 1;  // it found problems, or refused
 const int ExitUsage = 2;     // the command line was wrong
 
-enum OutputFormat { FormatTable, FormatCsv, FormatJson };
+enum OutputFormat { FormatTable, FormatCsv, FormatJson, FormatText, FormatHtml, FormatBulletin };
 
 struct ListFilters {
     bool Marked = false;
@@ -28,6 +31,10 @@ struct ListFilters {
     uint16_t SinceDay = 0;   // DayNumber of the first day that counts
 };
 
+// The longest top list a report makes: each place keeps a name and city
+// while the file is read, so the memory stays small.
+const unsigned MaxTop = 1000;
+
 // Every option of every subcommand; each reads the ones it has.
 struct UsersOptions {
     std::string Path = "user.bbs";
@@ -38,10 +45,17 @@ struct UsersOptions {
     bool Strict = false;
     uint16_t Days = 0;
     bool Apply = false;
+    bool All = false;  // sweep's dry run lists every record
     bool Yes = false;
     std::string Name;
     std::vector<unsigned> Records;
     bool AllowDuplicate = false;
+    std::string Where;  // an SQL expression over the view callers, empty for none
+    std::string Sort;   // an SQL ORDER BY list over the same columns
+    std::string Query;  // sql: the query
+    std::string Output;     // report: the file to write, "" for standard output
+    unsigned Top = 10;      // report: callers in each top list
+    bool NoNames = false;   // report: names and cities left out
 };
 
 int ListCommand(const UsersOptions& options);
@@ -51,6 +65,8 @@ int CheckCommand(const UsersOptions& options);
 int SweepCommand(const UsersOptions& options);
 int PurgeCommand(const UsersOptions& options);
 int UnpurgeCommand(const UsersOptions& options);
+int SqlCommand(const UsersOptions& options);
+int ReportCommand(const UsersOptions& options);
 
 // Writes "sysop-users: PATH: message" to standard error and returns
 // ExitProblems.
@@ -59,21 +75,46 @@ int Refuse(const std::string& path, const std::string& message);
 void Complain(const std::string& path, unsigned long record, const std::string& message);
 
 // Reading a caller file from start to end in large blocks, records and
-// then the bytes after the last whole one, without holding the file.
+// then the bytes after the last whole one, without holding the file; or,
+// with a selection, only the records a --where picks, in its --sort.
 struct RecordScan {
     int File = -1;
     int64_t Length = 0;
     unsigned long Number = 0;  // the record Next returned last
-    bool ReadFailed = false;   // the file ended before its length said
+    bool ReadFailed = false;   // a read failed, or the file ended before its length said
+    QueryDatabase* Query = nullptr;      // with a selection
+    QueryStatement* Selection = nullptr;
+    std::string QueryError;    // the selection failed as it ran: SQLite's message
 };
 
 // Opens path for reading; false (with the message said) when it cannot be.
 bool BeginScan(RecordScan* scan, const std::string& path);
+// Makes the scan go through the records where selects, in the order of
+// sort, when either is given. ExitDone, or the exit code after the message
+// was said: ExitUsage for an expression SQLite will not take (nothing
+// else is written), ExitProblems when the query cannot be started.
+int SelectInScan(RecordScan* scan, const std::string& where, const std::string& sort);
 // The next whole record, or nullptr at the end; scan->Number is its number.
 const UserRecord* NextRecord(RecordScan* scan);
-// The bytes after the last whole record (fewer than 180).
-std::string TrailingBytes(const RecordScan& scan);
+// Back to the start of the same open file, its length read again, for a
+// second pass (a selection runs again); false when the length cannot be
+// read.
+bool RestartScan(RecordScan* scan);
+// After the last record: the exit code the command ends with, the message
+// said, what was written so far thrown away when the selection failed as
+// it ran (ExitUsage). ExitDone when the scan went well.
+int ScanOutcome(const RecordScan& scan, const std::string& path);
+// The bytes after the last whole record (fewer than 180); "" with
+// ReadFailed set when they could not be read.
+std::string TrailingBytes(RecordScan* scan);
 void EndScan(RecordScan* scan);
+
+// Opens the caller file at path for reading and writing, finishing first
+// the files of an earlier purge stopped after its swap (and saying so on
+// standard error, with *finished set when given). The handle, or -1 with
+// the message said when the file cannot be opened or those files cannot
+// take their names.
+int OpenForWriting(const std::string& path, bool* finished = nullptr);
 
 // Flushes standard output; ExitProblems with a message when it failed.
 int FinishOutput(int code);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/answers.h"
 #include "core/editor.h"
 #include "core/walkdriver.h"
 #include "input/field.h"
@@ -33,53 +34,60 @@ void ShowFailure(const char* format, const std::string& path) {
 
 // Back on record, read from the user file; an empty record, which a save
 // appends, when the file no longer has it.
-void ReturnTo(uint16_t record) {
-    if (LoadRecord(record)) return;
+void ReturnTo(FormState* form, uint16_t record) {
+    if (LoadRecord(form, record)) return;
     UserRecord empty;
     std::memset(&empty, 0, sizeof empty);
-    TakeRecord(record, empty, false);
+    TakeRecord(form, record, empty, false);
 }
 
 }  // namespace
 
-void FindCommand() {
-    if (!SaveFirst()) return;
+void FindCommand(FormState* form) {
+    if (!SaveFirst(form)) return;
     ShowStatus("Find Someone");
-    PromptEntry("Who to look for", AnswerBuffer, 20);
-    if (InputEnded || AnswerBuffer[0] == 0) return;
-    SearchForName(AnswerBuffer);
+    EntryResult entry = PromptEntry("Who to look for", AnswerBuffer, 20);
+    if (entry == EntryCancelled) ShowStatus("Cancelled");
+    if (entry != EntryStored) return;
+    SearchForName(form, AnswerBuffer);
 }
 
-void SearchForName(const char* text) {
-    FollowUserFile();
+void SearchForName(FormState* form, const char* text) {
+    FollowUserFile(form);
     WalkDriver driver;
     StartWalkDriver(&driver, "Searching Recd #%u");
-    WalkResult result = FindByName(UserFile, CurrentRecord, text, driver.Hooks);
-    TakeWalkEnd(result);
-    ShowStatus(result.Outcome == WalkFound ? "Found It" : "Cant Find It");
+    WalkResult result = FindByName(form->File, form->Number, text, driver.Hooks);
+    TakeWalkEnd(form, result);
+    ShowStatus(result.Outcome == WalkReadError ? "Read error"
+               : result.Outcome == WalkFound   ? "Found It"
+                                               : "Cant Find It");
 }
 
-void MarkOldCommand() {
-    if (!SaveFirst()) return;
+void MarkOldCommand(FormState* form) {
+    if (!SaveFirst(form)) return;
     ShowStatus("Mark Old Users as Deleted");
     char answer[84];
-    if (!EnterField(answer, "Delete Users how many days old: ", 0, 1, 10, true)) return;
+    EntryResult entry = EnterField(answer, "Delete Users how many days old: ", DaysAnswer);
+    if (entry == EntryCancelled) ShowStatus("Cancelled");
+    if (entry != EntryStored) return;
     int16_t days = int16_t(ReadNumber(answer));
     if (days < 2) {
         ShowStatus("Aborted");
         return;
     }
-    MarkOldFrom(uint16_t(days));
+    MarkOldFrom(form, uint16_t(days));
 }
 
-void MarkOldFrom(uint16_t days) {
-    FollowUserFile();
+void MarkOldFrom(FormState* form, uint16_t days) {
+    FollowUserFile(form);
     WalkDriver driver;
     StartWalkDriver(&driver, "Checking Recd #%u");
-    WalkResult result = MarkOldCallers(UserFile, CurrentRecord, days, driver.Hooks);
-    TakeWalkEnd(result);
+    WalkResult result = MarkOldCallers(form->File, form->Number, days, driver.Hooks);
+    TakeWalkEnd(form, result);
     char message[40];
-    if (result.NotSaved)
+    if (result.Outcome == WalkReadError)
+        FormatString(message, sizeof message, "Read error");
+    else if (result.NotSaved)
         FormatString(message, sizeof message, "Marked %u, %u not saved", result.Marked,
                      result.NotSaved);
     else
@@ -87,33 +95,41 @@ void MarkOldFrom(uint16_t days) {
     ShowStatus(message);
 }
 
-void PurgeCommand() {
-    if (!SaveFirst()) return;
+void PurgeCommand(FormState* form) {
+    if (!SaveFirst(form)) return;
     ShowStatus("Purge Deleted");
     // Asked first: a purge cannot be taken back, and one with nothing to
     // remove would still replace the backup and the old-records file. The
     // count is of the file now under the name, as the walks look at.
-    FollowUserFile();
-    unsigned removable = CountPurgeable(UserFile);
+    FollowUserFile(form);
+    int removable = CountPurgeable(form->File);
+    if (removable < 0) {
+        ShowStatus("Read error");
+        return;
+    }
     if (removable == 0) {
         ShowStatus("Nothing to purge");
         return;
     }
     MoveCursor(0, 0);
-    PrintFormatted("Purge %u of %u recds? (Y/N) ", removable, CountRecords(UserFile));
+    PrintFormatted("Purge %u of %u recds? (Y/N) ", unsigned(removable), CountRecords(form->File));
     EraseToEndOfLine();
-    unsigned char answer = GetKey();
-    if (InputEnded || LowerAscii(answer) != 'y') {
+    int answer = GetKey();
+    if (!InputEnded && answer == KeyEscape) {
+        ShowStatus("Cancelled");
+        return;
+    }
+    if (InputEnded || answer > 255 || LowerAscii((unsigned char)answer) != 'y') {
         ShowStatus("Purge cancelled");
         return;
     }
-    RunPurge(UserFilePath);
+    RunPurge(form, form->Path);
 }
 
-void RunPurge(const std::string& openedPath) {
-    uint16_t startRecord = CurrentRecord;
-    PurgeResult result = PurgeUserFile(UserFile, openedPath);
-    UserFile = result.File;
+void RunPurge(FormState* form, const std::string& openedPath) {
+    uint16_t startRecord = form->Number;
+    PurgeResult result = PurgeUserFile(form->File, openedPath);
+    form->File = result.File;
     // Refused before anything was read: the record shown is still the
     // file's, unless the file is another one now.
     bool reread = result.Reopened;
@@ -126,6 +142,7 @@ void RunPurge(const std::string& openedPath) {
     case PurgeCantCreateTemp: ShowStatus("Cant create temp file!"); break;
     case PurgeCantCreateOld: ShowStatus("cant create old user file"); break;
     case PurgeCantKeepOwner: ShowStatus("Cant keep owner"); break;
+    case PurgeReadError: ShowStatus("Read error"); break;
     case PurgeFileChanged:
         ShowStatus("File changed, purge again");
         reread = true;
@@ -133,7 +150,7 @@ void RunPurge(const std::string& openedPath) {
     case PurgeDiskFull:
         ShowStatus("Disk Full");
         // The file's copy of the record is the truth, not the purge's.
-        ReturnTo(result.StoppedAt ? result.StoppedAt : startRecord);
+        ReturnTo(form, result.StoppedAt ? result.StoppedAt : startRecord);
         return;
     case PurgeCantRemoveBackup: ShowFailure("Cant remove %.24s", result.Name); reread = true; break;
     case PurgeCantMakeBackup: ShowFailure("Cant make %.24s", result.Name); reread = true; break;
@@ -159,20 +176,22 @@ void RunPurge(const std::string& openedPath) {
             std::fprintf(stderr, "sysop: Cant reopen %s\n", result.Name.c_str());
             ProcessExit(1);
         }
-        RecordDirty = false;
-        ReturnTo(1);
+        ReturnTo(form, 1);
         return;
     }
     }
-    if (reread) ReturnTo(startRecord);
+    if (reread) ReturnTo(form, startRecord);
 }
 
-void NextMarkedCommand() {
-    if (!SaveFirst()) return;
-    FollowUserFile();
+void NextMarkedCommand(FormState* form) {
+    if (!SaveFirst(form)) return;
+    FollowUserFile(form);
     WalkDriver driver;
     StartWalkDriver(&driver, "Recd #%u");
-    TakeWalkEnd(FindNextMarked(UserFile, CurrentRecord, driver.Hooks));
-    // The status line ends on the message of the record before this one.
-    FinishProgress();
+    WalkResult result = FindNextMarked(form->File, form->Number, driver.Hooks);
+    TakeWalkEnd(form, result);
+    if (result.Outcome == WalkReadError)
+        ShowStatus("Read error");
+    else  // the status line ends on the message of the record before this one
+        FinishProgress();
 }

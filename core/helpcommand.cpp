@@ -6,7 +6,7 @@
 #include "screen/help.h"
 #include "screen/terminal.h"
 
-void HelpCommand() {
+void HelpCommand(FormState*) {
     MoveCursor(0, 0);
     PrintFormatted("Help with what command (? for general help): ");
     unsigned char key = GetKey();
@@ -20,7 +20,7 @@ void HelpCommand() {
     PutTextByte(key);
     ShowStatus("HELP!");
     ShowHelp(key);
-    DrawForm();
+    DrawEditorForm();
     // A full topic's bottom border stands on the last row, below the form.
     MoveCursor(TerminalGeometry.BottomRow, 0);
     EraseToEndOfLine();

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/editor.h"
-#include "screen/display.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
 #include "system/files.h"
@@ -25,27 +24,27 @@ void StartIdleWatch(IdleWatch* watch) {
     watch->Settled = false;
 }
 
-void RefreshIfChanged(IdleWatch* watch) {
-    if (RecordDirty || !RecordInFile) return;
-    if (FollowFileName(&UserFile, UserFilePath.c_str()) == FileReopened) {
+void RefreshIfChanged(FormState* form, IdleWatch* watch) {
+    if (RecordChanged(*form) || !form->InFile) return;
+    if (FollowFileName(&form->File, form->Path.c_str()) == FileReopened) {
         ShowStatus("File replaced, reopened");
-        LoadRecord(CurrentRecord);
-        ShowRecord();
+        LoadRecord(form, form->Number);
+        ShowFormRecord(*form);
         MoveCursor(PromptRow, PromptColumn);
         StartIdleWatch(watch);
         return;
     }
     // A write in the same clock tick as the last look leaves the time as
     // it was, so the bytes are looked at once more after the time moved.
-    int64_t modified = FileModifiedNanos(UserFile);
+    int64_t modified = FileModifiedNanos(form->File);
     if (modified == watch->SeenModified && watch->Settled) return;
     watch->Settled = modified == watch->SeenModified;
     watch->SeenModified = modified;
     UserRecord fresh;
-    if (!ReadRecordFrom(UserFile, CurrentRecord, &fresh)) return;
-    if (std::memcmp(&fresh, &RecordAsRead, RecordSize) == 0) return;
-    TakeRecord(CurrentRecord, fresh, true);
-    ShowRecord();
+    if (!ReadRecordFrom(form->File, form->Number, &fresh)) return;
+    if (std::memcmp(&fresh, &form->AsRead, RecordSize) == 0) return;
+    TakeRecord(form, form->Number, fresh, true);
+    ShowFormRecord(*form);
     ShowStatus("Updated by board");
     MoveCursor(PromptRow, PromptColumn);
 }

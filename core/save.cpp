@@ -1,61 +1,49 @@
-// The record on the form: taking one from the file, and saving a changed
-// one back before the editor moves on. The record layer writes, merges or
-// refuses; the editor says what happened.
+// Saving a changed record back before the editor moves on, and following
+// the user file's name. The record layer writes, merges or refuses; the
+// editor says what happened.
 #include "core/editor.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
 #include "userfile/boardsafe.h"
 #include "userfile/record.h"
+#include "userfile/stamp.h"
+#include "userfile/write.h"
 
-void TakeRecord(uint16_t n, const UserRecord& record, bool inFile) {
-    RecordBuffer = record;
-    RecordAsRead = record;
-    RecordInFile = inFile;
-    RecordDirty = false;
-    CurrentRecord = n;
-}
-
-bool LoadRecord(uint16_t n) {
-    UserRecord record;
-    if (!ReadRecordFrom(UserFile, n, &record)) return false;
-    TakeRecord(n, record, true);
-    return true;
-}
-
-bool FollowUserFile() {
-    FileNameCheck check = FollowFileName(&UserFile, UserFilePath.c_str());
+bool FollowUserFile(FormState* form) {
+    FileNameCheck check = FollowFileName(&form->File, form->Path.c_str());
     if (check != FileReopened) return check == FileStillNamed;
     ShowStatus("File replaced, reopened");
     // An unsaved change stays on the form for the save to merge.
-    if (!RecordDirty && RecordInFile) LoadRecord(CurrentRecord);
+    if (!RecordChanged(*form) && form->InFile) LoadRecord(form, form->Number);
     return true;
 }
 
-bool SaveFirst() {
-    if (!RecordDirty) return true;
+bool SaveFirst(FormState* form) {
+    if (!RecordChanged(*form)) return true;
     ShowStatus("Saving First");
-    if (!FollowUserFile()) {
+    if (!FollowUserFile(form)) {
         ShowStatus("Cant save record");
         return false;
     }
-    StampRecord();
-    SaveResult result = RecordInFile ? SaveRecordTo(UserFile, CurrentRecord, RecordAsRead, RecordBuffer)
-                                     : AppendRecordTo(UserFile, RecordBuffer);
+    WriteDateStamp(form->Record.FirstCalled);
+    SaveResult result = form->InFile
+                            ? SaveRecordTo(form->File, form->Number, form->AsRead, form->Record)
+                            : AppendRecordTo(form->File, form->Record);
+    // Said after the command's own message, which would hide it at once.
     switch (result.Outcome) {
     case SaveWritten: break;
-    case SaveMerged: ShowStatus("Merged with board's update"); break;
+    case SaveMerged: FormatString(form->SaveNote, sizeof form->SaveNote, "merged with board's update"); break;
     case SaveAppended:
-        if (result.Number != CurrentRecord) {
-            char message[40];
-            FormatString(message, sizeof message, "Saved as Recd #%u", unsigned(result.Number));
-            ShowStatus(message);
-        }
+        if (result.Number != form->Number)
+            FormatString(form->SaveNote, sizeof form->SaveNote, "saved as Recd #%u",
+                         unsigned(result.Number));
         break;
     case SaveGone: ShowStatus("Record gone"); return false;
+    case SaveMoved: ShowStatus("Record moved"); return false;
     case SaveLocked: ShowStatus("Record locked"); return false;
     case SaveFileFull: ShowStatus("File full"); return false;
     case SaveFailed: ShowStatus("Cant save record"); return false;
     }
-    TakeRecord(result.Number, result.Record, true);
+    TakeRecord(form, result.Number, result.Record, true);
     return true;
 }

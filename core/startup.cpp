@@ -7,7 +7,6 @@
 #include "core/editor.h"
 #include "input/field.h"
 #include "screen/charset.h"
-#include "screen/display.h"
 #include "screen/form.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
@@ -15,6 +14,7 @@
 #include "system/files.h"
 #include "system/locale.h"
 #include "system/process.h"
+#include "userfile/purge.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
 
@@ -24,8 +24,6 @@
 #ifndef SYSOP_INSTALLED_HELP
 #define SYSOP_INSTALLED_HELP "/usr/local/share/sysop/sysop.hlp"
 #endif
-
-std::string UserFilePath;
 
 namespace {
 
@@ -46,10 +44,11 @@ const int IdleLookMillis = 1000;
 
 // The next key, with a look at the file about once a second while none
 // comes and the record on the form holds no unsaved change.
-int NextCommandKey() {
+int NextCommandKey(FormState* form) {
     IdleWatch watch;
     StartIdleWatch(&watch);
-    while (!RecordDirty && RecordInFile && !WaitForKey(IdleLookMillis)) RefreshIfChanged(&watch);
+    while (!RecordChanged(*form) && form->InFile && !WaitForKey(IdleLookMillis))
+        RefreshIfChanged(form, &watch);
     return GetCommandKey();
 }
 
@@ -89,29 +88,40 @@ std::vector<std::string> HelpFileCandidates(const std::string& programPath) {
     return paths;
 }
 
-bool StartEditor(const std::string& userPath, const std::vector<std::string>& helpPaths,
-                 int* openError) {
-    UserFilePath = userPath;
+bool StartEditor(FormState* form, const std::string& userPath,
+                 const std::vector<std::string>& helpPaths, int* openError) {
+    *form = FormState();
+    form->Path = userPath;
     // Before anything is drawn, so a file that will not open is reported
     // on the shell's own screen.
-    UserFile = FileOpen(UserFilePath.c_str(), OpenReadWrite);
-    if (UserFile < 0) {
+    form->File = FileOpen(form->Path.c_str(), OpenReadWrite);
+    if (form->File < 0) {
         if (openError) *openError = errno;
         return false;
     }
-    std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
     AnswerBuffer[0] = 0;
-    ResetCommands();
     OpenHelpFile(helpPaths);
     TerminalUtf8 = LocaleIsUtf8();
     InitTerminalGeometry();
     ResetScreen();
     ClearScreen();
+    // First of all: the callers a purge stopped after its swap left under
+    // temporary names belong in the old-records file before anything else
+    // happens to this file.
+    FinishResult finished = FinishEarlierPurge(form->File, form->Path);
     WriteDateStamp(TodayStamp);
-    DrawForm();
+    DrawEditorForm();
     ShowStatus(Banner);
+    if (finished.Outcome == FinishDone) ShowStatus("Earlier purge finished");
+    if (finished.Outcome == FinishFailed) {
+        size_t slash = finished.Name.rfind('/');
+        char message[40];
+        FormatString(message, sizeof message, "Cant make %.24s",
+                     finished.Name.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+        ShowStatus(message);
+    }
     // An empty file shows an empty record, which a save appends.
-    if (!LoadRecord(1)) TakeRecord(1, RecordBuffer, false);
+    if (!LoadRecord(form, 1)) TakeRecord(form, 1, form->Record, false);
     return true;
 }
 
@@ -120,14 +130,14 @@ void RedrawScreen() {
     SendWholeScreen();
 }
 
-bool RunOneCommand() {
-    ShowRecord();
+bool RunOneCommand(FormState* form) {
+    ShowFormRecord(*form);
     MoveCursor(0, 0);
     PutString("Command: ");
     EraseToEndOfLine();
     int key;
     do {
-        key = NextCommandKey();
+        key = NextCommandKey(form);
     } while (!InputEnded && (key == 13 || key == ' '));
     if (InputEnded) return false;
     // Not a command: a second Q after a failed save stays armed.
@@ -135,15 +145,15 @@ bool RunOneCommand() {
         RedrawScreen();
         return true;
     }
-    DispatchCommand(key);
+    DispatchCommand(form, key);
     return !InputEnded;
 }
 
-void CommandLoop() {
-    while (RunOneCommand()) {
+void CommandLoop(FormState* form) {
+    while (RunOneCommand(form)) {
     }
     // The terminal went away: keep what was changed and end as quit does.
-    EndEditor(0, true);
+    EndEditor(form, 0, true);
 }
 
 int SysopMain(int argc, char** argv) {
@@ -171,12 +181,13 @@ int SysopMain(int argc, char** argv) {
                      rows, FormColumns, FormRows);
         return 2;
     }
+    FormState form;
     int openError = 0;
-    if (!StartEditor(line.Path, HelpFileCandidates(RunningProgramPath()), &openError)) {
+    if (!StartEditor(&form, line.Path, HelpFileCandidates(RunningProgramPath()), &openError)) {
         std::fprintf(stderr, "sysop: Cant find %s: %s\n", line.Path.c_str(), std::strerror(openError));
         return 1;
     }
     // Only now does the terminal change: raw keys, the alternate screen.
     ConsoleStart();
-    CommandLoop();
+    CommandLoop(&form);
 }

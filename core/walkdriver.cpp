@@ -20,7 +20,8 @@ bool StopOnEsc(void* context, uint16_t number) {
 
 void ShowMarked(void* context, uint16_t number, const UserRecord& record) {
     WalkDriver* driver = static_cast<WalkDriver*>(context);
-    if (driver->Drawn) ShowRecordOf(record, number);
+    // Walks run only with no change on the form.
+    if (driver->Drawn) ShowRecord(record, number, {false, bool(Word(record.Flags) & DeletedFlag)});
 }
 
 }  // namespace
@@ -34,9 +35,9 @@ void StartWalkDriver(WalkDriver* driver, const char* format) {
     ResetProgress();
 }
 
-void TakeWalkEnd(const WalkResult& result) {
+void TakeWalkEnd(FormState* form, const WalkResult& result) {
     if (result.HasRecord)
-        TakeRecord(result.Number, result.Record, true);
+        TakeRecord(form, result.Number, result.Record, true);
     else
-        CurrentRecord = result.Number;
+        form->Number = result.Number;
 }

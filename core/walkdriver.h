@@ -4,6 +4,7 @@
 #ifndef SYSOP_CORE_WALKDRIVER_H
 #define SYSOP_CORE_WALKDRIVER_H
 
+#include "core/formstate.h"
 #include "userfile/walk.h"
 
 struct WalkDriver {
@@ -15,8 +16,7 @@ struct WalkDriver {
 // Starts the driver of a walk whose progress reads format.
 void StartWalkDriver(WalkDriver* driver, const char* format);
 
-// Makes the walk's end the editor's state: the record it ended on goes
-// into RecordBuffer and CurrentRecord.
-void TakeWalkEnd(const WalkResult& result);
+// Makes the walk's end the form's: the record it ended on, and its number.
+void TakeWalkEnd(FormState* form, const WalkResult& result);
 
 #endif

@@ -1,6 +1,7 @@
 // Field entry and prompted entry.
 #include "input/field.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "input/lineedit.h"
@@ -33,51 +34,64 @@ void NormaliseAnswer(char* dest, char* answer) {
     }
 }
 
-bool EnterField(char* dest, const char* prompt, int16_t minWords, int16_t maxWords,
-                int16_t maxLength, bool normalise, bool masked) {
-    char answer[84] = "";
+EntryResult EnterField(char* dest, const char* prompt, const EditRule& rule, const char* start,
+                       bool masked) {
+    char answer[84];
+    std::snprintf(answer, sizeof answer, "%s", start ? start : "");
+    int shown = int(std::strlen(answer));
     for (;;) {
         MoveCursor(0, 0);
         PrintFormatted("%s", prompt);
         EraseToEndOfLine();
-        int16_t length = EditLine(answer, masked, int(std::strlen(prompt)));
-        if (InputEnded) return false;
-        if (length > maxLength) {
+        int16_t length = EditLine(answer, masked, int(std::strlen(prompt)), shown);
+        if (InputEnded) return EntryEnded;
+        if (length == LineCancelled) return EntryCancelled;
+        if (shown > 0 && std::strcmp(answer, start) == 0) return EntryKept;
+        // A refused answer is offered for recall, not shown again.
+        shown = 0;
+        if (length > rule.MaxLength) {
             ShowStatus("Too long");
             continue;
         }
         int16_t words = int16_t(CountWords(answer));
-        if (words > maxWords || words < minWords) {
+        if (words > rule.MaxWords || words < rule.MinWords) {
             char message[40];
-            if (minWords == maxWords)
-                FormatString(message, sizeof message, "%u word(s)", unsigned(uint16_t(minWords)));
+            if (rule.MinWords == rule.MaxWords)
+                FormatString(message, sizeof message, "%u word(s)", unsigned(uint16_t(rule.MinWords)));
             else
-                FormatString(message, sizeof message, "%d to %d words.", minWords, maxWords);
+                FormatString(message, sizeof message, "%d to %d words.", rule.MinWords, rule.MaxWords);
             ShowStatus(message);
             continue;
         }
-        if (normalise)
+        if (rule.Capitalise)
             NormaliseAnswer(dest, answer);
         else
             std::strcpy(dest, answer);
-        return true;
+        return EntryStored;
     }
 }
 
-uint16_t PromptEntry(const char* prompt, char* dest, uint16_t size) {
+EntryResult PromptEntry(const char* prompt, char* dest, uint16_t size) {
     MoveCursor(0, 0);
     PrintFormatted("%s: ", prompt);
     EraseToEndOfLine();
+    char before[sizeof AnswerBuffer];
+    std::memcpy(before, AnswerBuffer, sizeof before);
     if (dest != AnswerBuffer) {
         std::strncpy(AnswerBuffer, dest, sizeof AnswerBuffer - 1);
         AnswerBuffer[sizeof AnswerBuffer - 1] = 0;
     }
-    EditLine(AnswerBuffer, false, int(std::strlen(prompt)) + 2);
-    if (InputEnded || AnswerBuffer[0] == 0) return 0;
+    int16_t length = EditLine(AnswerBuffer, false, int(std::strlen(prompt)) + 2);
+    if (InputEnded) return EntryEnded;
+    if (length == LineCancelled) {
+        std::memcpy(AnswerBuffer, before, sizeof before);
+        return EntryCancelled;
+    }
+    if (AnswerBuffer[0] == 0) return EntryEmpty;
     size_t n = std::strlen(AnswerBuffer);
-    if (size == 0) return 1;
+    if (size == 0) return EntryStored;
     if (n > size_t(size - 1)) n = size - 1;
     std::memmove(dest, AnswerBuffer, n);
     dest[n] = 0;
-    return 1;
+    return EntryStored;
 }

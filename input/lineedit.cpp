@@ -1,7 +1,11 @@
 // Line editor.
 #include "input/lineedit.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "screen/charset.h"
+#include "screen/display.h"
 #include "screen/terminal.h"
 
 namespace {
@@ -9,10 +13,13 @@ namespace {
 const unsigned char Bell = 7;
 
 void Echo(char c, bool masked) {
+    unsigned char byte = (unsigned char)c;
+    // A template can come from the file, where a caller may have left
+    // control bytes that would steer the terminal.
     if (masked)
         PutChar('*');
     else
-        PutTextByte((unsigned char)c);
+        PutTextByte(byte < 32 || byte == 127 ? (unsigned char)PlaceholderChar : byte);
 }
 
 // Erases the last character of the line, echoed at column. After an echo in
@@ -33,20 +40,24 @@ void EraseOne(int column) {
 
 }  // namespace
 
-int16_t EditLine(char* buffer, bool masked, int startColumn) {
+int16_t EditLine(char* buffer, bool masked, int startColumn, int shown) {
     // The echo must stay on the prompt's row: the status line lies below it.
     int room = TerminalGeometry.Columns - startColumn;
     int limit = room < LineLimit ? (room < 0 ? 0 : room) : LineLimit;
     int16_t position = 0;
+    int start = std::min({shown, limit, int(strnlen(buffer, LineLimit))});
+    while (position < start) Echo(buffer[position++], masked);
     for (;;) {
         int key = GetKey();
         if (InputEnded) break;
         switch (key) {
         case 13:
         case 10:
-        case KeyEscape:
             buffer[position] = 0;
             return position;
+        case KeyEscape:
+            buffer[position] = 0;
+            return LineCancelled;
         case 8:
         case 127:
         case 19:

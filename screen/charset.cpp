@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 #include "screen/terminal.h"
 
 bool TerminalUtf8 = false;

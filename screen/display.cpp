@@ -21,32 +21,32 @@ void PutPrivilege(int16_t level) {
     PutString("????????");
 }
 
-uint16_t WordAt(const UserRecord& record, const BoxField& field) {
-    const unsigned char* bytes = (const unsigned char*)&record + field.Offset;
-    return uint16_t(bytes[0] | (bytes[1] << 8));
-}
-
-void ShowField(const BoxField& field, const UserRecord& record, uint16_t number) {
-    const char* text = (const char*)&record + field.Offset;
-    MoveCursor(field.Row, field.Column);
-    switch (field.Kind) {
-    case BoxRecordNumber: PrintFormatted("%-*u", field.Width, unsigned(number)); break;
-    case BoxStamp: PutFieldText(text, field.Size, field.Width, true); break;
-    case BoxNumber: PrintFormatted("%-*u", field.Width, unsigned(WordAt(record, field))); break;
-    case BoxText: PutFieldText(text, field.Size, field.Width, false); break;
+void ShowField(const BoxField& box, const UserRecord& record, uint16_t number) {
+    MoveCursor(box.Row, box.Column);
+    if (box.Kind == BoxRecordNumber) {
+        PrintFormatted("%-*u", box.Width, unsigned(number));
+        return;
+    }
+    const RecordField& field = *BoxRecordField(box);
+    const char* text = (const char*)FieldBytes(field, record);
+    switch (box.Kind) {
+    case BoxRecordNumber: break;
+    case BoxStamp: PutFieldText(text, field.Size, box.Width, true); break;
+    case BoxNumber: PrintFormatted("%-*u", box.Width, unsigned(FieldWord(field, record))); break;
+    case BoxText: PutFieldText(text, field.Size, box.Width, false); break;
     case BoxPassword:
-        PrintFormatted("%-*s", field.Width, text[0] ? "********" : "");
+        PrintFormatted("%-*s", box.Width, text[0] ? "********" : "");
         break;
     case BoxKilobytes:
-        PrintFormatted("%*uK", field.Width - 1, unsigned(WordAt(record, field)));
+        PrintFormatted("%*uK", box.Width - 1, unsigned(FieldWord(field, record)));
         break;
     case BoxMoney: {
         char money[16];
-        FormatMoney(money, sizeof money, int16_t(WordAt(record, field)));
-        PrintFormatted("%-*s", field.Width, money);
+        FormatMoney(money, sizeof money, int16_t(FieldWord(field, record)));
+        PrintFormatted("%-*s", box.Width, money);
         break;
     }
-    case BoxPrivilege: PutPrivilege(int16_t(WordAt(record, field))); break;
+    case BoxPrivilege: PutPrivilege(int16_t(FieldWord(field, record))); break;
     }
 }
 
@@ -78,13 +78,11 @@ int FormatMoney(char* dest, size_t size, int16_t cents) {
     return n < 0 ? 0 : int(std::strlen(dest));
 }
 
-void ShowRecordOf(const UserRecord& record, uint16_t number) {
+void ShowRecord(const UserRecord& record, uint16_t number, RecordState state) {
     for (int i = 0; i < RecordBoxFields; ++i) ShowField(RecordBox[i], record, number);
     // Both in one piece, blanks for a state that is off, so no earlier
     // marker stays behind.
     MoveCursor(RecordStateRow, ChangedColumn);
-    PutString(RecordDirty ? "CHANGED    " : "           ");
-    PutString(Word(record.Flags) & DeletedFlag ? "MARKED DELETED" : "              ");
+    PutString(state.Changed ? "CHANGED    " : "           ");
+    PutString(state.Marked ? "MARKED DELETED" : "              ");
 }
-
-void ShowRecord() { ShowRecordOf(RecordBuffer, CurrentRecord); }

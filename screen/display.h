@@ -9,13 +9,14 @@
 
 #include "userfile/record.h"
 
-// Shows RecordBuffer as record CurrentRecord.
-void ShowRecord();
+// What the RECORD # row tells of a record beside its number.
+struct RecordState {
+    bool Changed;  // "CHANGED": it holds changes not yet in the file
+    bool Marked;   // "MARKED DELETED": its delete mark is set
+};
 
-// Shows record as record number, with the record's state on the RECORD #
-// row: "CHANGED" while RecordDirty (walks show their records only when the
-// buffer holds no change) and "MARKED DELETED" while its DeletedFlag is set.
-void ShowRecordOf(const UserRecord& record, uint16_t number);
+// Shows record as record number in the record box, with its state.
+void ShowRecord(const UserRecord& record, uint16_t number, RecordState state);
 
 const int RecordStateRow = 10;
 const int ChangedColumn = 53;

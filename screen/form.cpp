@@ -1,21 +1,16 @@
 // Form drawing and the status line.
 #include "screen/form.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "screen/recordbox.h"
 #include "screen/terminal.h"
 #include "system/clock.h"
 
 namespace {
-
-const char* const SummaryLines[] = {
-    "+ ... Next          - ... Previous    B ... Beginning     Z ... End",
-    "N ... Name          C ... City        P ... Password      V ... Privelege",
-    "F ... Find a Name   D ... Delete      O ... Delete Old    ! ... Purge Deleted",
-    "M ... Msg Area      K ... File Area   A ... Pick Recd #   $ ... Set Credit",
-    "E ... Enter New     Q ... Quit        ? ... Help",
-};
 
 char LastStatus[256] = "";  // the status line's message, for a redraw
 
@@ -26,6 +21,31 @@ bool ProgressDueNow = true;        // the last ProgressDue said a message may be
 uint64_t ProgressNow = 0;          // the clock when it said so
 const char* PendingFormat = nullptr;  // the newest message held back, or none
 unsigned PendingNumber = 0;
+
+// Columns of the status line a message may take: it starts behind a blank
+// in column 11 and keeps a blank before the corner.
+int StatusRoom() { return TerminalGeometry.Columns - 13; }
+
+// The summary, row by row and left to right. A label that starts where
+// the last one's width ended continues the run without a cursor move;
+// the columns between labels that do not meet are left as they were.
+void DrawPanel(const PanelLabel* labels, size_t count) {
+    std::vector<PanelLabel> sorted;
+    for (size_t i = 0; i < count; ++i)
+        if (labels[i].Text && labels[i].Row > 0) sorted.push_back(labels[i]);
+    std::sort(sorted.begin(), sorted.end(), [](const PanelLabel& a, const PanelLabel& b) {
+        return a.Row != b.Row ? a.Row < b.Row : a.Column < b.Column;
+    });
+    int row = -1, column = -1;
+    for (const PanelLabel& label : sorted) {
+        if (label.Row != row || label.Column != column) MoveCursor(label.Row, label.Column);
+        row = label.Row;
+        PutString(label.Text);
+        int length = int(std::strlen(label.Text));
+        for (int i = length; i < label.Width; ++i) PutChar(' ');
+        column = label.Column + std::max(length, label.Width);
+    }
+}
 
 void DrawProgress(const char* format, unsigned number) {
     char message[60];
@@ -58,25 +78,8 @@ void DrawBox(int top, int bottom) {
     PutChar(g.BottomLeft);
 }
 
-void DrawForm() {
-    for (int i = 0; i < 5; ++i) {
-        MoveCursor(2 + i, 2);
-        PutString(SummaryLines[i]);
-    }
-    // The keys added later fill gaps the first five lines left, so nothing
-    // there moves.
-    const struct {
-        int Row, Column;
-        const char* Text;
-    } addedKeys[] = {
-        {6, 58, "I ... Next Deleted"},
-        {7, 2, "U ... Undelete"},
-        {7, 22, "R ... Revert"},
-    };
-    for (const auto& key : addedKeys) {
-        MoveCursor(key.Row, key.Column);
-        PutString(key.Text);
-    }
+void DrawForm(const PanelLabel* labels, size_t count) {
+    DrawPanel(labels, count);
     MoveCursor(7, 47);
     PutString("Zarn's SYSOP Utility 10 July 84");
     DrawBox(1, 8);
@@ -121,6 +124,17 @@ void ShowStatus(const char* text) {
 }
 
 void ShowLastStatus() { ShowStatus(LastStatus); }
+
+void AddToStatus(const char* note) {
+    char text[sizeof LastStatus];
+    int room = StatusRoom(), noteLength = int(std::strlen(note));
+    int keep = std::min(int(std::strlen(LastStatus)), std::max(0, room - noteLength - 2));
+    if (keep == 0)
+        std::snprintf(text, sizeof text, "%s", note);
+    else
+        std::snprintf(text, sizeof text, "%.*s; %s", keep, LastStatus, note);
+    ShowStatus(text);
+}
 
 void ResetProgress() {
     ProgressShown = false;

@@ -1,14 +1,31 @@
 // The fixed form: the command box with its summary and banner, the record
 // box with its labels, and the status line set into the command box's top
-// border.
+// border. Which commands the summary names is the editor's to say: it
+// hands over their labels.
 #ifndef SYSOP_SCREEN_FORM_H
 #define SYSOP_SCREEN_FORM_H
 
-void DrawForm();
+#include <cstddef>
+
+// One command's name in the command box's summary.
+struct PanelLabel {
+    int Row;           // 2 to 7; 0 for a command the summary does not name
+    int Column;
+    int Width;         // the columns it covers, blanks after the text; 0 for the text alone
+    const char* Text;  // "+ ... Next"
+};
+
+// Draws the whole form with the count labels of the summary, in any
+// order. Labels that meet on a row go out as one run of text.
+void DrawForm(const PanelLabel* labels, size_t count);
 void DrawBox(int top, int bottom);
 
 // One message on the status line, replacing the last.
 void ShowStatus(const char* text);
+
+// The last message again with "; " and note behind it, the message cut
+// short where both would not fit the status line.
+void AddToStatus(const char* note);
 
 // The last message again, as after a redraw of the form.
 void ShowLastStatus();

@@ -102,6 +102,8 @@ int CsiKey(const char* parameters, int final) {
         if (!std::strcmp(parameters, "4") || !std::strcmp(parameters, "8")) return KeyEnd;
         if (!std::strcmp(parameters, "5")) return KeyPageUp;
         if (!std::strcmp(parameters, "6")) return KeyPageDown;
+        if (!std::strcmp(parameters, "11")) return KeyF1;
+        if (!std::strcmp(parameters, "21")) return KeyF10;
         return 0;
     default: return 0;
     }
@@ -113,6 +115,7 @@ int Ss3Key(int final) {
     case 'B': return KeyDown;
     case 'H': return KeyHome;
     case 'F': return KeyEnd;
+    case 'P': return KeyF1;
     default: return 0;
     }
 }

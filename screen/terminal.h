@@ -31,9 +31,9 @@ extern bool InputEnded;
 
 // Key codes. A byte typed is its own code, 0 to 255. A cursor or function
 // key, which a terminal sends as an escape sequence, and an Alt key (Esc
-// and a key sent at once) arrive as the single code 0; the navigation keys
-// below have codes of their own above 255, each with a low byte of 0 so
-// that a reader keeping only a byte sees them as any other sequence.
+// and a key sent at once) arrive as the single code 0; the navigation keys,
+// F1 and F10 below have codes of their own above 255, each with a low byte
+// of 0 so that a reader keeping only a byte sees them as any other sequence.
 const int KeyEscape = 27;
 const int KeyCtrlL = 12;
 const int KeyUp = 0x100;
@@ -43,6 +43,8 @@ const int KeyPageDown = 0x400;
 const int KeyHome = 0x500;
 const int KeyEnd = 0x600;
 const int KeyRedraw = 0x700;  // not typed: the screen must be drawn again
+const int KeyF1 = 0x800;
+const int KeyF10 = 0x900;
 
 const int KeySuspend = 26;  // Ctrl-Z: never handed out, the editor stops as on SIGTSTP
 

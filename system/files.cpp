@@ -55,8 +55,9 @@ void FileClose(int handle) {
 namespace {
 
 // The one transfer loop behind every read and write: at offset, or at the
-// file position when offset is negative. See files.h for the rule.
-unsigned Transfer(int handle, char* buffer, unsigned count, int64_t offset, bool writing) {
+// file position when offset is negative. See files.h for the rule; a
+// failed read is -1. Counts stay far below 2 GB.
+int64_t Transfer(int handle, char* buffer, unsigned count, int64_t offset, bool writing) {
     unsigned done = 0;
     while (done < count) {
         ssize_t n;
@@ -67,7 +68,7 @@ unsigned Transfer(int handle, char* buffer, unsigned count, int64_t offset, bool
             n = offset < 0 ? read(handle, buffer + done, count - done)
                            : pread(handle, buffer + done, count - done, off_t(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return writing ? done : 0;  // bytes already written still count
+        if (n < 0) return writing ? int64_t(done) : -1;  // bytes already written still count
         if (n == 0) break;
         done += unsigned(n);
     }
@@ -76,20 +77,20 @@ unsigned Transfer(int handle, char* buffer, unsigned count, int64_t offset, bool
 
 }  // namespace
 
-unsigned FileRead(int handle, void* buffer, unsigned count) {
-    return Transfer(handle, (char*)buffer, count, -1, false);
+int FileRead(int handle, void* buffer, unsigned count) {
+    return int(Transfer(handle, (char*)buffer, count, -1, false));
 }
 
 unsigned FileWrite(int handle, const void* buffer, unsigned count) {
-    return Transfer(handle, (char*)buffer, count, -1, true);
+    return unsigned(Transfer(handle, (char*)buffer, count, -1, true));
 }
 
-unsigned FileReadAt(int handle, void* buffer, unsigned count, int64_t offset) {
-    return offset < 0 ? 0 : Transfer(handle, (char*)buffer, count, offset, false);
+int FileReadAt(int handle, void* buffer, unsigned count, int64_t offset) {
+    return offset < 0 ? -1 : int(Transfer(handle, (char*)buffer, count, offset, false));
 }
 
 unsigned FileWriteAt(int handle, const void* buffer, unsigned count, int64_t offset) {
-    return offset < 0 ? 0 : Transfer(handle, (char*)buffer, count, offset, true);
+    return offset < 0 ? 0 : unsigned(Transfer(handle, (char*)buffer, count, offset, true));
 }
 
 int32_t FileSeek(int handle, int32_t offset) {

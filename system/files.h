@@ -1,11 +1,12 @@
-// File services over POSIX: handles are file descriptors, failures are -1
-// or a byte count of 0, exactly what the callers above test for.
+// File services over POSIX: handles are file descriptors, failures are -1,
+// exactly what the callers above test for.
 //
 // The partial-transfer rule, for every read and write here: interrupted
 // calls and short transfers are retried until the count is met, the end of
-// the file is reached (reads) or nothing more moves. A read that fails
-// outright returns 0, even when some bytes came before the failure; a write
-// returns the bytes that reached the file before it stopped.
+// the file is reached (reads) or nothing more moves. A read returns fewer
+// bytes than asked only at the end of the file, and -1 when it fails, even
+// when some bytes came before the failure: an error is never taken for the
+// end. A write returns the bytes that reached the file before it stopped.
 #ifndef SYSOP_SYSTEM_FILES_H
 #define SYSOP_SYSTEM_FILES_H
 
@@ -23,13 +24,14 @@ const int OpenReadWrite = 2;
 int FileOpen(const char* name, int mode);
 int FileCreate(const char* name);             // make or truncate, read-write; handle or -1
 void FileClose(int handle);                   // closing -1 fails quietly
-unsigned FileRead(int handle, void* buffer, unsigned count);         // bytes read, 0 on error
+int FileRead(int handle, void* buffer, unsigned count);  // bytes read (0 at the end), -1 on error
 unsigned FileWrite(int handle, const void* buffer, unsigned count);  // bytes written
 int32_t FileSeek(int handle, int32_t offset);  // to offset from the start; new position or -1
 int FileDelete(const char* name);             // 0 or -1; a missing file is -1
 
-// Positioned transfers, the file position untouched.
-unsigned FileReadAt(int handle, void* buffer, unsigned count, int64_t offset);
+// Positioned transfers, the file position untouched. The read's result is
+// FileRead's; a negative offset fails.
+int FileReadAt(int handle, void* buffer, unsigned count, int64_t offset);
 unsigned FileWriteAt(int handle, const void* buffer, unsigned count, int64_t offset);
 
 // Bytes of an open file, or -1.

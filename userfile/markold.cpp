@@ -1,17 +1,16 @@
 // Mark old callers. Only records whose bytes change are written, and runs
-// of neighbouring changed records go back in one write. Just before a run
-// is written its slots are locked and read again: a record the board
-// rewrote since the walk read it is judged afresh on its new bytes, never
-// overwritten with the stale ones.
+// of neighbouring changed records go back in one write of the record
+// layer's RewriteRun, which locks their slots and reads them again just
+// before: a record the board rewrote since the walk read it is judged
+// afresh on its new bytes, never overwritten with the stale ones.
 #include "userfile/markold.h"
 
 #include <cstring>
 
-#include "system/files.h"
-#include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
 #include "userfile/walk.h"
+#include "userfile/write.h"
 
 namespace {
 
@@ -21,7 +20,11 @@ const unsigned RunRecords = 91;
 struct Run {
     int File;
     uint16_t Days;
+    const WriteHooks* Hooks;
     unsigned First, Count;
+    unsigned Marked;                // the pass's count so far
+    unsigned Unmarked;              // records not marked whose flags it cleared, so far
+    bool ReadFailed;                // reading a run again failed: the walk ends
     UserRecord Before[RunRecords];  // the records as the walk read them
     UserRecord After[RunRecords];   // the same with their new Flags
 };
@@ -31,36 +34,33 @@ uint16_t NewFlags(const UserRecord& r, uint16_t days, bool* marked) {
     return *marked ? uint16_t(Word(r.Flags) | DeletedFlag) : 0;
 }
 
+// A record the board rewrote after the walk read it is judged afresh on
+// its new bytes, and the counts follow the new verdict.
+void Rejudge(void* context, uint32_t, const UserRecord& asRead, const UserRecord& fresh, UserRecord* out) {
+    Run* run = (Run*)context;
+    bool wasMarked = IsOldCaller(asRead, run->Days), nowMarked;
+    *out = fresh;
+    SetWord(out->Flags, NewFlags(fresh, run->Days, &nowMarked));
+    run->Marked = run->Marked - (wasMarked ? 1 : 0) + (nowMarked ? 1 : 0);
+    // Every record of a run changes, so one the walk did not mark was one
+    // it unmarked.
+    bool nowUnmarked = !nowMarked && Word(fresh.Flags) != 0;
+    run->Unmarked = run->Unmarked - (wasMarked ? 0 : 1) + (nowUnmarked ? 1 : 0);
+}
+
 // Writes the waiting run; counts records that could not be written in
-// *failed and corrects *count for records the board changed meanwhile.
-void FlushRun(Run* run, unsigned* count, unsigned* failed) {
+// *failed.
+void FlushRun(Run* run, unsigned* failed) {
     if (run->Count == 0) return;
-    UserRecord fresh[RunRecords];
-    int64_t offset = int64_t(run->First - 1) * RecordSize;
-    int64_t length = int64_t(run->Count) * RecordSize;
-    // A board that locks its records is kept out from the read to the
-    // write; one the lock does not stop is caught by the read.
-    if (FileLockRange(run->File, offset, length, RecordLockMillis) == -1) {
-        *failed += run->Count;
-        run->Count = 0;
-        return;
+    RunResult result = RewriteRun(run->File, uint16_t(run->First), run->Count, run->Before, run->After, Rejudge,
+                                  run, run->Hooks);
+    *failed += result.NotSaved;
+    if (result.ReadFailed) {
+        // Counted as the walk met them, never written.
+        for (unsigned i = 0; i < run->Count; ++i)
+            --(IsOldCaller(run->Before[i], run->Days) ? run->Marked : run->Unmarked);
+        run->ReadFailed = true;
     }
-    unsigned got = FileReadAt(run->File, fresh, run->Count * RecordSize, offset) / RecordSize;
-    if (got < run->Count) {  // the file was cut short meanwhile: those are gone
-        *failed += run->Count - got;
-        run->Count = got;
-    }
-    for (unsigned i = 0; i < run->Count; ++i) {
-        if (std::memcmp(&fresh[i], &run->Before[i], RecordSize) == 0) continue;
-        bool wasMarked = IsOldCaller(run->Before[i], run->Days), nowMarked;
-        run->After[i] = fresh[i];
-        SetWord(run->After[i].Flags, NewFlags(fresh[i], run->Days, &nowMarked));
-        *count = *count - (wasMarked ? 1 : 0) + (nowMarked ? 1 : 0);
-    }
-    if (run->Count &&
-        FileWriteAt(run->File, run->After, run->Count * RecordSize, offset) != run->Count * RecordSize)
-        *failed += run->Count;
-    FileUnlockRange(run->File, offset, length);
     run->Count = 0;
 }
 
@@ -81,14 +81,19 @@ uint16_t MarkOldFlags(const UserRecord& r, uint16_t days) {
     return NewFlags(r, days, &marked);
 }
 
-WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks) {
+WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks,
+                          const WriteHooks* writeHooks) {
     Walk walk;
     BeginWalk(&walk, file, start);
     Run run;
     run.File = file;
     run.Days = days;
+    run.Hooks = writeHooks;
     run.Count = 0;
-    unsigned count = 0, failed = 0;
+    run.Marked = 0;
+    run.Unmarked = 0;
+    unsigned failed = 0;
+    run.ReadFailed = false;
     WalkOutcome outcome = WalkEnded;
     while (WalkStep(&walk)) {
         if (WalkShouldStop(hooks, walk.Number)) {
@@ -100,21 +105,28 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
         uint16_t flags = Word(record.Flags);
         uint16_t newFlags = NewFlags(record, days, &marked);
         if (marked) {
-            ++count;
+            ++run.Marked;
             if (hooks.Marking) hooks.Marking(hooks.Context, walk.Number, record);
         }
         if (newFlags == flags) continue;
+        if (!marked) ++run.Unmarked;
         if (run.Count == RunRecords || (run.Count && walk.Number != run.First + run.Count))
-            FlushRun(&run, &count, &failed);
+            FlushRun(&run, &failed);
+        if (run.ReadFailed) {
+            --(marked ? run.Marked : run.Unmarked);  // counted, never written
+            break;
+        }
         if (run.Count == 0) run.First = walk.Number;
         run.Before[run.Count] = record;
         run.After[run.Count] = record;
         SetWord(run.After[run.Count].Flags, newFlags);
         ++run.Count;
     }
-    FlushRun(&run, &count, &failed);
+    FlushRun(&run, &failed);
     WalkResult result = WalkEndedAs(walk, outcome);
-    result.Marked = count;
+    if (run.ReadFailed) result.Outcome = WalkReadError;
+    result.Marked = run.Marked;
+    result.Unmarked = run.Unmarked;
     result.NotSaved = failed;
     return result;
 }

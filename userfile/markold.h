@@ -6,16 +6,22 @@
 
 #include "userfile/record.h"
 #include "userfile/walk.h"
+#include "userfile/write.h"
 
 // Marks every caller of file older than days (measured against TodayStamp)
 // who has no credit and is below Sysop; clears the whole Flags word of
 // every other record it looks at. The start record is left alone. Only
-// records whose bytes change are written back, each run of them under a
-// lock on its range; a run another holds locked all the wait is not saved. Ends back on start (read
-// again), or, stopped by the hooks, on the record read last, which was
-// neither examined nor written. Marked counts the records marked,
-// NotSaved the changed records that could not be written.
-WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks);
+// records whose bytes change are written back, each run of neighbouring
+// ones in one RewriteRun (userfile/write.h) under a lock on its range; a
+// run another holds locked all the wait is not saved. writeHooks, which
+// may be null, hear of each run written. Ends back on start (read again),
+// or, stopped by the hooks, on the record read last, which was neither
+// examined nor written. Marked counts the records marked, Unmarked those
+// not marked whose flags it cleared, NotSaved the changed records that
+// could not be written. A failed read ends it as WalkReadError: the runs
+// before it are written, no record after it is looked at.
+WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks,
+                          const WriteHooks* writeHooks = nullptr);
 
 // How mark old judges a caller: old, or spared and why.
 enum CallerVerdict {

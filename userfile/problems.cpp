@@ -1,4 +1,5 @@
-// The record checks. Stamps read through the stamp rules and privileges
+// The record checks, field by field through the field table: texts and
+// stamps by their kind, stamps read through the stamp rules and levels
 // through the privilege table, so a check agrees with what the editor
 // shows and how it ages callers.
 #include "userfile/problems.h"
@@ -8,33 +9,19 @@
 #include "userfile/fields.h"
 #include "userfile/stamp.h"
 
-namespace {
-
-struct TextField {
-    const char* Name;
-    size_t Offset;
-    size_t Size;
-    bool Stamp;
-};
-
-const TextField TextFields[] = {
-    {"Name", offsetof(UserRecord, Name), sizeof(UserRecord::Name), false},
-    {"City", offsetof(UserRecord, City), sizeof(UserRecord::City), false},
-    {"FirstCalled", offsetof(UserRecord, FirstCalled), sizeof(UserRecord::FirstCalled), true},
-    {"Password", offsetof(UserRecord, Password), sizeof(UserRecord::Password), false},
-    {"LastCalled", offsetof(UserRecord, LastCalled), sizeof(UserRecord::LastCalled), true},
-};
-
-}  // namespace
-
 unsigned FindRecordProblems(const UserRecord& record, RecordProblem* problems) {
     unsigned count = 0;
     auto add = [&](ProblemKind kind, const char* field, int value) {
         if (count < MaxRecordProblems) problems[count++] = RecordProblem{kind, field, value};
     };
-    const unsigned char* bytes = (const unsigned char*)&record;
-    for (const TextField& field : TextFields) {
-        const unsigned char* text = bytes + field.Offset;
+    for (size_t f = 0; f < RecordFieldCount; ++f) {
+        const RecordField& field = RecordFields[f];
+        if (field.Kind == FieldPrivilege) {
+            int level = int(FieldWord(field, record));
+            if (!PrivilegeName(level)) add(ProblemPrivilegeOff, field.Name, level);
+        }
+        if (field.Kind != FieldText && field.Kind != FieldStamp) continue;
+        const unsigned char* text = FieldBytes(field, record);
         size_t length = 0;
         while (length < field.Size && text[length]) ++length;
         if (length == field.Size) add(ProblemNoTerminator, field.Name, 0);
@@ -46,13 +33,8 @@ unsigned FindRecordProblems(const UserRecord& record, RecordProblem* problems) {
         // The stamp rules read at most the 20 bytes of the field, so an
         // unterminated stamp is still safe to read.
         StampDate date;
-        if (field.Stamp && length > 0 && !ReadStampDate((const char*)text, &date))
+        if (field.Kind == FieldStamp && length > 0 && !ReadStampDate((const char*)text, &date))
             add(ProblemStampNotDate, field.Name, 0);
-        // Privilege lies between Password and LastCalled.
-        if (field.Offset == offsetof(UserRecord, Password)) {
-            int level = SignedWord(record.Privilege);
-            if (!PrivilegeName(level)) add(ProblemPrivilegeOff, "Privilege", level);
-        }
     }
     if (DayNumber(record.LastCalled) > DayNumber(TodayStamp) && DayNumber(TodayStamp) != 0)
         add(ProblemFutureCall, "LastCalled", 0);

@@ -1,18 +1,35 @@
-// Purge. The order of the steps is what keeps the callers safe: every new
-// file is built under a temporary name and on disk before it takes its
-// own; the user file is swapped first, in one rename, and only then do the
-// new backup and old-records file replace the previous pair. A crash at
-// any step leaves the user file either old or new, the old content whole
-// under the user file's, the backup's or the backup temporary's name, and
-// the previous pair untouched until the new user file is in place.
+// Purge. The order of the steps is what keeps the callers safe, and what
+// lets the next purge (or the next open for writing) tell from the files
+// alone where a purge stopped:
+//  1. Under the lock on the whole user file, an earlier purge's archive is
+//     put in place (see below), stale temporaries are removed as names.
+//  2. The new user file's temporary (user$$$$.$$$) is created first, then
+//     the old-records temporary (user$old.$$$); both are written and synced.
+//  3. The backup temporary (user$bak.$$$) is made: a second link to the
+//     user file, or a synced copy. The user file is read again and checked.
+//  4. The folder is flushed; the new file is locked; the swap renames
+//     user$$$$.$$$ over the user file. Only the swap removes that name.
+//  5. user$bak.$$$ takes user.bak, then user$old.$$$ takes user.old; the
+//     folder is flushed again, and the locks go.
+// A purge that gives up before the swap removes user$bak.$$$, user$old.$$$
+// and last user$$$$.$$$. So, to the next purge, what is left means:
+//  - user$$$$.$$$ there: stopped before the swap; the user file, user.bak
+//    and user.old are as they were, and every temporary is stale (one may
+//    be a second link to the user file): removed.
+//  - no user$$$$.$$$, but user$bak.$$$ or user$old.$$$: stopped after the
+//    swap; they are the file as it was and the callers it removed, and take
+//    their names (backup first) before anything else happens.
+//  - none: nothing to finish.
 #include "userfile/purge.h"
 
 #include <cstring>
+#include <vector>
 
 #include "system/files.h"
 #include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/survey.h"
+#include "userfile/write.h"
 
 namespace {
 
@@ -28,8 +45,9 @@ const int Tries = 2;
 
 struct OutputFile {
     int Handle;
-    unsigned Fill;  // records waiting in Block
-    bool Failed;    // a write came up short
+    uint32_t Written;  // records in the file so far
+    unsigned Fill;     // records waiting in Block
+    bool Failed;       // a write came up short
     UserRecord Block[BlockRecords];
 };
 
@@ -37,15 +55,17 @@ OutputFile KeptRecords, RemovedRecords;  // static: too large for the stack
 
 void StartOutput(OutputFile* out, int handle) {
     out->Handle = handle;
+    out->Written = 0;
     out->Fill = 0;
     out->Failed = false;
 }
 
 bool FlushOutput(OutputFile* out) {
-    unsigned bytes = out->Fill * RecordSize;
-    if (bytes && FileWrite(out->Handle, out->Block, bytes) != bytes) out->Failed = true;
+    if (out->Fill == 0) return !out->Failed;
+    if (!WriteNewRecords(out->Handle, out->Written + 1, out->Block, out->Fill)) out->Failed = true;
     // The disk works while the copy goes on; the final sync waits less.
-    if (bytes) FileStartWriteback(out->Handle);
+    FileStartWriteback(out->Handle);
+    out->Written += out->Fill;
     out->Fill = 0;
     return !out->Failed;
 }
@@ -57,6 +77,11 @@ bool AddRecord(OutputFile* out, const UserRecord& record) {
 
 // The user file is read in blocks too; only whole records count.
 UserRecord InputBlock[BlockRecords];
+
+// The records a pass removes, as the user file held them, with their
+// numbers there: kept only when someone is to hear of them before the swap.
+std::vector<UserRecord> RemovedBytes;
+std::vector<uint32_t> RemovedNumbers;
 
 // A 64-bit sum, eight bytes a step with an FNV-style multiply: enough to
 // tell the board's rewrite of a record from the bytes the purge copied, and
@@ -76,15 +101,17 @@ uint64_t AddToSum(uint64_t sum, const void* bytes, unsigned count) {
 }
 const uint64_t EmptySum = 14695981039346656037ull;
 
-// The sum of the first records of file, read again; false when fewer came.
-bool SumRecords(int file, unsigned records, uint64_t* sum) {
+// The sum of the first records of file, read again; false when fewer came,
+// or a read failed (*failed then set).
+bool SumRecords(int file, unsigned records, uint64_t* sum, bool* failed) {
     *sum = EmptySum;
     for (unsigned number = 0; number < records;) {
         unsigned want = records - number < BlockRecords ? records - number : BlockRecords;
-        unsigned got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
-        if (got != want) return false;
-        *sum = AddToSum(*sum, InputBlock, got * RecordSize);
-        number += got;
+        int got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
+        if (got < 0) *failed = true;
+        if (got != int(want)) return false;
+        *sum = AddToSum(*sum, InputBlock, want * RecordSize);
+        number += want;
     }
     return true;
 }
@@ -121,25 +148,34 @@ int CreateBeside(int file, const std::string& name, PurgeOutcome failed, PurgeOu
 }
 
 // Copies the open user file into a new file at dest, for file systems that
-// refuse hard links. PurgeDone when every byte reached the disk.
+// refuse hard links: its records through the record layer's write, then
+// the bytes after them. PurgeDone when every byte reached the disk.
 PurgeOutcome CopyUserFile(int file, const std::string& dest) {
     PurgeOutcome outcome = PurgeDone;
     int out = CreateBeside(file, dest, PurgeCantMakeBackup, &outcome);
     if (out < 0) return outcome;
-    static char block[1 << 16];
-    bool ok = true;
-    for (int64_t offset = 0;; offset += sizeof block) {
-        unsigned n = FileReadAt(file, block, sizeof block, offset);
-        if (n == 0) break;
-        if (FileWrite(out, block, n) != n) {
-            ok = false;
-            break;
-        }
+    int64_t length = FileLength(file);
+    uint32_t records = length < 0 ? 0 : uint32_t(length / RecordSize);
+    bool ok = length >= 0;
+    bool readFailed = false;
+    for (uint32_t number = 0; ok && number < records;) {
+        unsigned want = records - number < BlockRecords ? records - number : BlockRecords;
+        int got = FileReadAt(file, InputBlock, want * RecordSize, int64_t(number) * RecordSize);
+        if (got < 0) readFailed = true;
+        ok = got == int(want * RecordSize) && WriteNewRecords(out, number + 1, InputBlock, want);
+        number += want;
     }
-    ok = ok && FileLength(out) == FileLength(file) && FileSync(out) == 0;
+    if (ok) {
+        char trailing[RecordSize];
+        unsigned stray = unsigned(length % RecordSize);
+        int got = FileReadAt(file, trailing, stray, int64_t(records) * RecordSize);
+        if (got < 0) readFailed = true;
+        ok = got == int(stray) && WriteTrailingBytes(out, records, std::string(trailing, stray));
+    }
+    ok = ok && !readFailed && FileLength(out) == FileLength(file) && FileSync(out) == 0;
     FileClose(out);
     if (!ok) FileDelete(dest.c_str());
-    return ok ? PurgeDone : PurgeCantMakeBackup;
+    return ok ? PurgeDone : readFailed ? PurgeReadError : PurgeCantMakeBackup;
 }
 
 // Takes the lock on the whole user file and makes sure it is the file
@@ -164,6 +200,13 @@ bool IsUserFileName(const std::string& name, const std::string& userPath) {
     return ResolvedPath(name.c_str()) == userPath || SameFile(name.c_str(), userPath.c_str());
 }
 
+// A temporary that is a second name of the user file itself (a purge
+// stopped between the backup's link and its swap) is no purge's output:
+// it is removed as a name, which leaves the user file whole.
+bool IsStaleLink(const std::string& temp, const std::string& userPath) {
+    return SameFile(temp.c_str(), userPath.c_str());
+}
+
 bool EndsWith(const std::string& text, const char* ending) {
     size_t n = std::strlen(ending);
     return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
@@ -179,9 +222,9 @@ bool NamesClash(const std::string& userPath, const PurgeNames& names) {
     // link to the user file whole; userPath is resolved, so a name that
     // leads to it resolves to it.
     if (ResolvedPath(names.Backup.c_str()) == userPath) return true;
-    for (const std::string* helper : {&names.Temp, &names.OldTemp, &names.BackupTemp, &names.Old})
-        if (IsUserFileName(*helper, userPath)) return true;
-    return false;
+    // A temporary that leads to the user file is only ever removed as a
+    // name, so it is no clash (see IsStaleLink).
+    return IsUserFileName(names.Old, userPath);
 }
 
 // The new user file's temporary goes last, so that the archive's
@@ -195,10 +238,11 @@ void RemoveTemporaries(const PurgeNames& names) {
 // three temporaries built and on disk, and the user file checked to hold
 // the bytes copied. PurgeDone with the temporaries open in *kept and *removed;
 // on any other outcome nothing of the pass is left. PurgeFileChanged when
-// the user file changed or lost its name meanwhile.
+// the user file changed or lost its name meanwhile. With keepRemoved the
+// removed records are also kept in RemovedBytes and RemovedNumbers.
 PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std::string& userPath,
                               const PurgeNames& names, int* kept, int* removed, unsigned* count,
-                              uint16_t* stoppedAt) {
+                              uint16_t* stoppedAt, bool keepRemoved) {
     int64_t length = FileLength(file);
     if (length < 0) return PurgeDiskFull;
     unsigned records = unsigned(length / RecordSize);
@@ -216,17 +260,24 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
 
     uint64_t sum = EmptySum;
     *count = 0;
-    bool full = false;
+    RemovedBytes.clear();
+    RemovedNumbers.clear();
+    bool full = false, readFailed = false;
     unsigned number = 0;  // the last record taken from the user file
     while (!full && number < records) {
         unsigned want = records - number < BlockRecords ? records - number : BlockRecords;
-        unsigned got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
-        if (got == 0) break;  // cut short meanwhile: the check below tells
-        sum = AddToSum(sum, InputBlock, got * RecordSize);
-        for (unsigned i = 0; i < got; ++i) {
+        int got = ReadRecordBlock(file, InputBlock, want, uint16_t(number + 1));
+        if (got < 0) readFailed = true;
+        if (got <= 0) break;  // cut short meanwhile: the check below tells
+        sum = AddToSum(sum, InputBlock, unsigned(got) * RecordSize);
+        for (int i = 0; i < got; ++i) {
             UserRecord& record = InputBlock[i];
             ++number;
             bool goes = PurgeRemoves(record);
+            if (goes && keepRemoved) {
+                RemovedBytes.push_back(record);
+                RemovedNumbers.push_back(number);
+            }
             SetWord(record.Flags, 0);
             if (!AddRecord(goes ? &RemovedRecords : &KeptRecords, record)) {
                 full = true;
@@ -241,6 +292,7 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
         *stoppedAt = uint16_t(number);
         outcome = PurgeDiskFull;
     }
+    if (readFailed) outcome = PurgeReadError;
 
     // The backup is the user file itself under a second name where the
     // file system allows, a copy elsewhere.
@@ -259,7 +311,7 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
     if (outcome == PurgeDone) {
         uint64_t again;
         bool same = FileLength(file) == length && number == records &&
-                    SumRecords(file, records, &again) && again == sum &&
+                    SumRecords(file, records, &again, &readFailed) && again == sum &&
                     HandleIsNamed(file, openedPath.c_str()) &&
                     HandleIsNamed(file, userPath.c_str());
         // Another file's purge sharing these helper names must not have
@@ -267,7 +319,7 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
         if (same)
             same = HandleIsNamed(temp, names.Temp.c_str()) &&
                    HandleIsNamed(old, names.OldTemp.c_str());
-        if (!same) outcome = PurgeFileChanged;
+        if (!same) outcome = readFailed ? PurgeReadError : PurgeFileChanged;
     }
     if (outcome != PurgeDone) {
         FileClose(temp);
@@ -290,18 +342,35 @@ bool PutInPlace(const std::string& temp, const std::string& final) {
     return true;
 }
 
+// True when the archive's temporaries hold what a purge stopped after its
+// swap left: the new user file's temporary is gone (it goes only at the
+// swap, and last when a purge gives up) and one of them is a plain file
+// that is not the user file itself.
+bool HasEarlierArchive(const PurgeNames& names, const std::string& userPath) {
+    if (FileExists(names.Temp.c_str())) return false;  // stopped before its swap
+    for (const std::string* temp : {&names.BackupTemp, &names.OldTemp})
+        if (IsPlainFile(temp->c_str()) && !IsStaleLink(*temp, userPath)) return true;
+    return false;
+}
+
 // A purge stopped after its swap (a crash, or a name that would not be
 // taken) left the file before it and the callers it removed under the
 // archive's temporary names and nowhere else: they take their names now,
-// before this purge removes what it finds there. False when one cannot.
-bool FinishEarlierArchive(const PurgeNames& names) {
-    if (FileExists(names.Temp.c_str())) return true;  // stopped before its swap
+// before anything removes what it finds there. False, with *unplaced the
+// name not taken, when one cannot.
+bool FinishEarlierArchive(const PurgeNames& names, const std::string& userPath,
+                          const std::string** unplaced) {
+    if (!HasEarlierArchive(names, userPath)) return true;
     const std::string* pairs[][2] = {{&names.BackupTemp, &names.Backup},
                                      {&names.OldTemp, &names.Old}};
     for (auto& pair : pairs) {
         const char* temp = pair[0]->c_str();
         // Only a file a purge made; anything else there is removed later.
-        if (IsPlainFile(temp) && !PutInPlace(*pair[0], *pair[1])) return false;
+        if (!IsPlainFile(temp) || IsStaleLink(*pair[0], userPath)) continue;
+        if (!PutInPlace(*pair[0], *pair[1])) {
+            *unplaced = pair[1];
+            return false;
+        }
     }
     return true;
 }
@@ -319,7 +388,31 @@ PurgeNames PurgeNamesFor(const std::string& userPath) {
                       stem + ".bak"};
 }
 
-PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
+FinishResult FinishEarlierPurge(int file, const std::string& openedPath) {
+    FinishResult result{FinishNothing, ""};
+    const std::string userPath = ResolvedPath(openedPath.c_str());
+    PurgeNames names = PurgeNamesFor(userPath);
+    if (!HasEarlierArchive(names, userPath)) return result;
+    if (FileLockRange(file, 0, 0, LockWaitMillis) != 0) {
+        result.Outcome = FinishInUse;
+        return result;
+    }
+    // Looked at again under the lock: a purge that held it has placed its
+    // own pair by now, and one that swapped meanwhile gave the name to
+    // another file, whose opener finishes what is left.
+    const std::string* unplaced = nullptr;
+    if (HandleIsNamed(file, openedPath.c_str()) && !NamesClash(userPath, names) &&
+        HasEarlierArchive(names, userPath)) {
+        result.Outcome = FinishEarlierArchive(names, userPath, &unplaced) ? FinishDone : FinishFailed;
+        if (unplaced) result.Name = *unplaced;
+        if (result.Outcome == FinishDone) SyncDirectoryOf(userPath.c_str());
+    }
+    FileUnlockRange(file, 0, 0);
+    return result;
+}
+
+PurgeResult PurgeUserFile(int file, const std::string& openedPath, const WriteHooks* hooks) {
+    bool listening = hooks && (hooks->Before || hooks->After);
     bool reopened = false;
     auto finish = [&](PurgeResult result) {
         result.Reopened = reopened;
@@ -339,8 +432,9 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         if (NamesClash(userPath, names)) return release(Outcome(PurgeNameClash, file));
         if (FileLength(file) / RecordSize > MaxRecordNumber)
             return release(Outcome(PurgeTooManyRecords, file));
-        if (!FinishEarlierArchive(names))
-            return release(Outcome(PurgeCantMakeBackup, file, names.Backup));
+        const std::string* unplaced = nullptr;
+        if (!FinishEarlierArchive(names, userPath, &unplaced))
+            return release(Outcome(PurgeCantMakeBackup, file, *unplaced));
         // A final name that refuses to be replaced (a directory, an
         // immutable file) would only say so after the swap, with the new
         // user file in place and the pair half made.
@@ -354,7 +448,7 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         unsigned count = 0;
         uint16_t stoppedAt = 0;
         PurgeOutcome built =
-            BuildTemporaries(file, openedPath, userPath, names, &temp, &old, &count, &stoppedAt);
+            BuildTemporaries(file, openedPath, userPath, names, &temp, &old, &count, &stoppedAt, listening);
         if (built == PurgeFileChanged && tries < Tries) {
             FileUnlockRange(file, 0, 0);
             continue;
@@ -362,32 +456,50 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath) {
         if (built != PurgeDone) {
             const std::string* name = built == PurgeCantCreateTemp  ? &names.Temp
                                       : built == PurgeCantCreateOld ? &names.Old
+                                      : built == PurgeReadError     ? &userPath
                                                                     : &names.Backup;
             PurgeResult result = Outcome(built, file, *name);
             result.StoppedAt = stoppedAt;
             return release(result);
         }
 
-        if (FileReplace(names.Temp.c_str(), userPath.c_str()) != 0) {
+        // The temporaries' names, the backup's link among them, reach the
+        // disk before the swap: after a power loss the swap is never found
+        // without them. A failed flush is said as the one after the swap is.
+        bool flushedBefore = SyncDirectoryOf(userPath.c_str()) == 0;
+        // Held from before the swap until the pair has its names, so that a
+        // program opening the new user file meanwhile waits rather than
+        // take this purge's archive for an earlier one's and finish it.
+        FileLockRange(temp, 0, 0, 0);
+        // Whoever listens hears of the removed records before the swap, and
+        // of whether it happened.
+        std::vector<SlotChange> changes;
+        if (listening)
+            for (size_t i = 0; i < RemovedBytes.size(); ++i)
+                changes.push_back(SlotChange{SlotRemoved, RemovedNumbers[i], &RemovedBytes[i], nullptr});
+        unsigned told = unsigned(changes.size());
+        if (listening && hooks->Before && told) hooks->Before(hooks->Context, changes.data(), told);
+        bool swapped = FileReplace(names.Temp.c_str(), userPath.c_str()) == 0;
+        if (listening && hooks->After && told) hooks->After(hooks->Context, changes.data(), told, swapped);
+        if (!swapped) {
             FileClose(temp);
             FileClose(old);
             RemoveTemporaries(names);
             return release(Outcome(PurgeCantReplace, file, userPath));
         }
-        FileClose(temp);
         FileClose(old);
         // The new user file is in place: now the pair may be replaced. When
         // the backup cannot take its name the old-records file keeps its
         // temporary one too, so the previous pair stays whole.
-        const std::string* unplaced = nullptr;
         if (!PutInPlace(names.BackupTemp, names.Backup))
             unplaced = &names.Backup;
         else if (!PutInPlace(names.OldTemp, names.Old))
             unplaced = &names.Old;
         // The swap has happened either way; a failed flush only means it may
         // not survive a crash, which the operator must be told.
-        bool flushed = SyncDirectoryOf(userPath.c_str()) == 0;
+        bool flushed = SyncDirectoryOf(userPath.c_str()) == 0 && flushedBefore;
 
+        FileClose(temp);
         FileClose(file);  // the lock goes with it
         PurgeResult result = Outcome(flushed ? PurgeDone : PurgeNotFlushed, -1, userPath);
         result.Flushed = flushed;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "userfile/write.h"
+
 struct PurgeNames {
     std::string Temp;        // the records that stay, becomes the user file
     std::string OldTemp;     // the removed records, becomes Old
@@ -22,7 +24,8 @@ PurgeNames PurgeNamesFor(const std::string& userPath);
 
 enum PurgeOutcome {
     PurgeDone,              // swapped and flushed to the disk
-    PurgeNotFlushed,        // swapped, but the folder's flush failed
+    PurgeNotFlushed,        // swapped, but a flush of the folder failed (before
+                            // or after the swap)
     PurgeNameClash,         // a helper name leads to the user file: nothing done
     PurgeTooManyRecords,    // more than 65535 records: nothing done
     PurgeFileInUse,         // another holds a lock on the user file: nothing done
@@ -31,6 +34,7 @@ enum PurgeOutcome {
     PurgeCantCreateOld,     // its file not made or its name not free: nothing swapped
     PurgeCantKeepOwner,     // a new file cannot have the user file's owner: nothing swapped
     PurgeDiskFull,          // a copy or flush fell short: nothing swapped
+    PurgeReadError,         // a read of the user file failed: nothing swapped
     PurgeCantRemoveBackup,  // the backup's name cannot be replaced: nothing swapped
     PurgeCantMakeBackup,    // nothing swapped
     PurgeFileChanged,       // the user file changed during two tries: nothing swapped
@@ -62,7 +66,32 @@ struct PurgeResult {
 // the user file's owner and mode. Before the swap every failure leaves the
 // user file, the previous old-records file and backup exactly as they
 // were, the temporaries removed. After the swap file is closed and the new
-// user file opened in its place.
-PurgeResult PurgeUserFile(int file, const std::string& openedPath);
+// user file opened in its place. hooks, which may be null, hear of the
+// removed records (SlotRemoved: their numbers and bytes in the user file
+// as it was) under the lock just before the swap, and of whether the swap
+// happened; a purge that removes nothing tells them nothing.
+PurgeResult PurgeUserFile(int file, const std::string& openedPath, const WriteHooks* hooks = nullptr);
+
+enum FinishOutcome {
+    FinishNothing,  // no earlier purge's files were waiting
+    FinishDone,     // the backup and old-records file of a purge stopped
+                    // after its swap now have their names
+    FinishInUse,    // another holds a lock on the user file (perhaps a purge
+                    // still placing its own): left to it
+    FinishFailed,   // Name would not take its file; the rest left as found
+};
+
+struct FinishResult {
+    FinishOutcome Outcome;
+    std::string Name;  // FinishFailed: the name not taken
+};
+
+// Both programs call this on opening the user file for writing, before
+// anything else: a purge stopped after its swap left the file as it was and
+// the callers it removed under their temporary names only, where nothing
+// else would look for them. Under the lock on the whole file (file, open
+// as openedPath) they take their names, as the next purge would. Costs a
+// few lookups of names when nothing waits.
+FinishResult FinishEarlierPurge(int file, const std::string& openedPath);
 
 #endif

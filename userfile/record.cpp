@@ -1,19 +1,12 @@
-// Reading and writing caller records by number. Each access is one
-// positioned transfer of the record's 180-byte slot, so the file position
-// is never left anywhere that matters.
+// Reading caller records by number; writing them is userfile/write.h's.
+// Each access is one positioned transfer of whole 180-byte slots, so the
+// file position is never left anywhere that matters.
 #include "userfile/record.h"
 
 #include <cstring>
 
 #include "system/files.h"
 #include "userfile/stamp.h"
-
-UserRecord RecordBuffer;
-uint16_t CurrentRecord = 0;
-bool RecordDirty = false;
-UserRecord RecordAsRead;
-bool RecordInFile = true;
-int UserFile = -1;
 
 namespace {
 
@@ -23,11 +16,12 @@ void EmptyText(char* field) { field[0] = 0; }
 
 }  // namespace
 
-unsigned ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first) {
+int ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first) {
     if (first == 0) return 0;
     unsigned want = MaxRecordNumber - first + 1;
     if (want > maxRecords) want = maxRecords;
-    return FileReadAt(file, block, want * RecordSize, SlotOffset(first)) / RecordSize;
+    int bytes = FileReadAt(file, block, want * RecordSize, SlotOffset(first));
+    return bytes < 0 ? -1 : bytes / int(RecordSize);
 }
 
 bool ReadRecordFrom(int file, uint16_t n, UserRecord* record) {
@@ -37,16 +31,6 @@ bool ReadRecordFrom(int file, uint16_t n, UserRecord* record) {
     if (ReadRecordBlock(file, &scratch, 1, n) != 1) return false;
     std::memcpy(record, &scratch, RecordSize);
     return true;
-}
-
-bool WriteRecordTo(int file, uint16_t n, const UserRecord& record) {
-    if (n == 0) return false;
-    int64_t offset = SlotOffset(n);
-    int64_t length = FileLength(file);
-    if (FileWriteAt(file, &record, RecordSize, offset) == RecordSize) return true;
-    // A failed append (a full disk) must not leave part of a record behind.
-    if (length >= 0 && offset >= length) FileTruncate(file, length);
-    return false;
 }
 
 unsigned CountRecords(int file) {
@@ -79,18 +63,3 @@ void SetNewCaller(UserRecord* record) {
     SetWord(r.Debit, 0);
     WriteDateStamp(r.FirstCalled);
 }
-
-bool ReadRecord(uint16_t n) {
-    if (!ReadRecordFrom(UserFile, n, &RecordBuffer)) return false;
-    RecordAsRead = RecordBuffer;
-    RecordInFile = true;
-    return true;
-}
-
-void NewRecord() {
-    SetNewCaller(&RecordBuffer);
-    RecordAsRead = RecordBuffer;
-    RecordInFile = false;
-}
-
-void StampRecord() { WriteDateStamp(RecordBuffer.FirstCalled); }

@@ -1,5 +1,7 @@
-// The caller record as the board stores it, reading and writing records by
-// number in any open caller file, and the editor's one copy in memory.
+// The caller record as the board stores it, and reading records by number
+// in any open caller file (writing them is userfile/write.h's). The record
+// the editor shows is the editor's own (core/formstate.h); nothing here
+// keeps one.
 // Every 16-bit field is kept as two bytes, low byte first, so the layout is
 // the file's on any host; Word/SetWord read and write them. Fields that no
 // command changes pass through untouched because the record is read and
@@ -77,24 +79,14 @@ inline void SetWord(Word16& w, unsigned value) {
     w.High = (unsigned char)((value >> 8) & 0xFF);
 }
 
-extern UserRecord RecordBuffer;  // the record shown on the form
-extern uint16_t CurrentRecord;   // 1-based number of RecordBuffer; 0 means before record 1
-extern bool RecordDirty;         // RecordBuffer holds changes not yet in the file
-extern UserRecord RecordAsRead;  // RecordBuffer as the file held it when read, or as made new
-extern bool RecordInFile;        // RecordBuffer has its slot in the file; false for a new caller
-extern int UserFile;             // handle of the open user file, or -1
-
 // Reads record n of file into record. True only when all 180 bytes came; a
 // short or failed read leaves record as it was. Record 0 never exists.
 bool ReadRecordFrom(int file, uint16_t n, UserRecord* record);
 
 // Reads up to maxRecords whole records of file from record first on into
-// block, in one transfer, never past record 65535. Returns how many came.
-unsigned ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first);
-
-// Writes record into slot n of file. True when all 180 bytes reached the
-// file; a failed append is cut back so no part of a record is left behind.
-bool WriteRecordTo(int file, uint16_t n, const UserRecord& record);
+// block, in one transfer, never past record 65535. Returns how many came
+// (fewer only at the end of the file), or -1 when the read failed.
+int ReadRecordBlock(int file, UserRecord* block, unsigned maxRecords, uint16_t first);
 
 // Whole records in file, at most the 65535 that can be numbered.
 unsigned CountRecords(int file);
@@ -102,12 +94,5 @@ unsigned CountRecords(int file);
 // Gives record the defaults of a new caller and stamps FirstCalled. The
 // opaque bytes, and the bytes behind each emptied text's first byte, stay.
 void SetNewCaller(UserRecord* record);
-
-// The same operations on the editor's RecordBuffer and UserFile; what
-// they load also becomes RecordAsRead, with RecordInFile saying which of
-// the two it was. The caller sets CurrentRecord.
-bool ReadRecord(uint16_t n);
-void NewRecord();
-void StampRecord();
 
 #endif

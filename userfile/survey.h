@@ -13,12 +13,14 @@
 // privilege below Extra.
 bool PurgeRemoves(const UserRecord& record);
 
-// The records of file (at most 65535) that the purge would remove.
-unsigned CountPurgeable(int file);
+// The records of file (at most 65535) that the purge would remove, or -1
+// when a read of the file failed.
+int CountPurgeable(int file);
 
 // The first record of file other than except whose name is the same text
 // as name (zero-terminated, at most size bytes), ASCII letters in either
-// case alike; 0 when there is none or name is empty.
+// case alike; 0 when there is none, name is empty, or a read failed before
+// one was met (the name is then only not known to be held).
 uint16_t FirstWithName(int file, const char* name, size_t size, uint16_t except);
 
 #endif

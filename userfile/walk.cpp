@@ -16,7 +16,9 @@ bool ReadAhead(Walk* walk, uint16_t n) {
             walk->Current = &walk->Record;
         }
         walk->AheadFirst = n;
-        walk->AheadCount = ReadRecordBlock(walk->File, walk->Ahead, WalkAheadRecords, n);
+        int got = ReadRecordBlock(walk->File, walk->Ahead, WalkAheadRecords, n);
+        if (got < 0) walk->ReadFailed = true;
+        walk->AheadCount = got < 0 ? 0 : unsigned(got);
         if (walk->AheadCount == 0) {
             walk->AheadFirst = 0;
             return false;
@@ -35,6 +37,7 @@ void BeginWalk(Walk* walk, int file, uint16_t start) {
     walk->HasRecord = false;
     walk->Current = &walk->Record;
     walk->Wraps = 0;
+    walk->ReadFailed = false;
     walk->AheadFirst = 0;
     walk->AheadCount = 0;
 }
@@ -52,6 +55,7 @@ bool WalkStep(Walk* walk) {
                 read = true;
             }
         }
+        if (walk->ReadFailed) return false;
         if (!read) {
             // Started past the last record, or the file holds none: one
             // pass is all a walk may take.
@@ -67,11 +71,12 @@ bool WalkStep(Walk* walk) {
 
 WalkResult WalkEndedAs(const Walk& walk, WalkOutcome outcome) {
     WalkResult result;
-    result.Outcome = outcome;
+    result.Outcome = walk.ReadFailed ? WalkReadError : outcome;
     result.Number = walk.Number;
     result.HasRecord = walk.HasRecord;
     if (walk.HasRecord) result.Record = *walk.Current;
     result.Marked = 0;
+    result.Unmarked = 0;
     result.NotSaved = 0;
     return result;
 }

@@ -19,6 +19,7 @@ struct Walk {
     const UserRecord* Current;  // the record read last: in Ahead or in Record
     UserRecord Record;  // where Current is kept when it is not in Ahead
     int Wraps;          // times the walk went past the end
+    bool ReadFailed;    // a read of the file failed, which ended the walk
     UserRecord Ahead[WalkAheadRecords];  // read-ahead: one system call per block
     unsigned AheadFirst;                 // record number of Ahead[0]; 0 when empty
     unsigned AheadCount;                 // whole records in Ahead
@@ -38,6 +39,7 @@ enum WalkOutcome {
     WalkFound,    // stopped on what it looked for
     WalkEnded,    // came back to its start, or went past the end twice
     WalkStopped,  // the Stop hook ended it
+    WalkReadError,  // a read of the file failed: ended on the record read last
 };
 
 struct WalkResult {
@@ -46,6 +48,7 @@ struct WalkResult {
     bool HasRecord;      // Record holds that record as read
     UserRecord Record;
     unsigned Marked;     // mark old: records marked
+    unsigned Unmarked;   // mark old: records not marked whose flags it cleared
     unsigned NotSaved;   // mark old: changed records that could not be written
 };
 
@@ -55,10 +58,12 @@ void BeginWalk(Walk* walk, int file, uint16_t start);
 // False when the walk is over: back at its start (which is then read again
 // from the file), or past the end a second time without meeting it, when
 // Number names the last record read (the start when none could be read).
-// Record 65535 is the last a walk reaches.
+// Record 65535 is the last a walk reaches. A failed read is never taken for
+// the end: it ends the walk at once, with ReadFailed set.
 bool WalkStep(Walk* walk);
 
-// The result of a walk that ended as outcome where it stands now.
+// The result of a walk that ended as outcome where it stands now;
+// WalkReadError, whatever outcome says, once a read failed.
 WalkResult WalkEndedAs(const Walk& walk, WalkOutcome outcome);
 
 // True when the hooks ask the walk to stop at number.

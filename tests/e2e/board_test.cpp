@@ -183,7 +183,7 @@ TEST_F(BoardWrites, SaveMergesTheBoardsUpdate) {
         SCOPED_TRACE(c.name);
         Reset();
         Start();
-        Keys(s, "+cdallas, tx\r");
+        Keys(s, "+c\x18" "dallas, tx\r");
         std::vector<std::string> steps;
         if (c.locking) steps.push_back("locking");
         for (const std::string& step : LogOff(2)) steps.push_back(step);
@@ -197,10 +197,9 @@ TEST_F(BoardWrites, SaveMergesTheBoardsUpdate) {
             EXPECT_EQ(Cells(*s, 12, 22, 5), "42   ");
             EXPECT_FALSE(StatusShows(*s, "Updated by board"));
         }
-        // The save's own message gives way to "Next" before the screen is
-        // sent; the file's bytes below show the merge.
         Keys(s, "+");
-        EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next"));
+        // Said behind the command's own message, which would hide it.
+        EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next; merged with board's update"));
         EXPECT_EQ(Cells(*s, 10, 16, 5), "3    ");
         Quit();
         LoggedOff(&expected[1]);
@@ -219,10 +218,11 @@ TEST_F(BoardWrites, NewCallerTakesTheNextFreeNumber) {
     // The board's caller logs on first and takes number 6.
     ASSERT_EQ(RunBoard(file, {"locking", "append", "Board Caller"}), 0);
     Keys(s, "a\r");  // saves, then stays on the record
+    EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Position to Record Number; saved as Recd #7"));
     EXPECT_EQ(Cells(*s, 10, 16, 5), "7    ");
     EXPECT_EQ(Cells(*s, 13, 14, 10), "New Caller");
     // Changed again, the record goes back into its own new slot.
-    Keys(s, "chere, tx\r");
+    Keys(s, "c\x18" "here, tx\r");
     Quit();
     std::vector<UserRecord> after = ReadCallerFile(file);
     ASSERT_EQ(after.size(), 7u);
@@ -250,7 +250,7 @@ TEST_F(BoardWrites, LockedRecordIsRefusedThenSaved) {
     pid_t board = StartBoard(file, {"lock", "2", "touch", scratch.Path("held"), "waitfor",
                                     scratch.Path("release"), "unlock", "2"});
     ASSERT_TRUE(WaitForFile(scratch.Path("held")));
-    Keys(s, "+cdallas, tx\r+");
+    Keys(s, "+c\x18" "dallas, tx\r+");
     ASSERT_TRUE(WaitForScreen(s, " Record locked ", 5000)) << ScreenText(s->screen);
     EXPECT_EQ(Cells(*s, 10, 16, 5), "2    ");
     EXPECT_EQ(Cells(*s, 15, 14, 10), "Dallas Tx ");
@@ -268,7 +268,7 @@ TEST_F(BoardWrites, LockedRecordIsRefusedThenSaved) {
 
 TEST_F(BoardWrites, RecordCutOffIsGone) {
     Start();
-    Keys(s, "zcdallas, tx\r");
+    Keys(s, "zc\x18" "dallas, tx\r");
     ASSERT_EQ(RunBoard(file, {"cut", "4"}), 0);
     Keys(s, "-");
     EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Record gone"));
@@ -332,7 +332,8 @@ TEST_F(BoardWrites, IdleEditorShowsTheFreshRecord) {
         EXPECT_EQ(ScreenCursor(s->screen).row, 0);
         EXPECT_EQ(ScreenCursor(s->screen).col, 9);
         // A change now is made to the fresh record and saved without a merge.
-        Keys(s, "cdallas, tx\r+");
+        Keys(s, "c\x18" "dallas, tx\r+");
+        EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next"));
         Quit();
         std::vector<UserRecord> original = FiveCallers();
         LoggedOff(&expected[1]);
@@ -351,16 +352,17 @@ TEST_F(BoardWrites, IdleEditorShowsTheFreshRecord) {
 TEST_F(BoardWrites, FileReplacedUnderAnUnsavedChange) {
     ASSERT_EQ(link(file.c_str(), scratch.Path("orphan").c_str()), 0);
     Start();
-    Keys(s, "+cdallas, tx\r");
+    Keys(s, "+c\x18" "dallas, tx\r");
     std::vector<std::string> steps = {"replace"};
     for (const std::string& step : LogOff(2)) steps.push_back(step);
     ASSERT_EQ(RunBoard(file, steps), 0);
-    // Both messages of the save give way to "Next" before the screen is
-    // sent; the files' bytes below show where the save went.
+    // The reopen's own message gives way to the command's before the screen
+    // is sent; the files' bytes below show where the save went.
     Keys(s, "+");
+    EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next; merged with board's update"));
     EXPECT_EQ(Cells(*s, 10, 16, 5), "3    ");
     // Later saves go into the new file too.
-    Keys(s, "cwaco, tx\r");
+    Keys(s, "c\x18" "waco, tx\r");
     Quit();
     std::vector<UserRecord> after = ReadCallerFile(file);
     LoggedOff(&expected[1]);

@@ -1,9 +1,13 @@
 // A purge killed at each of its system calls in turn, with strace's fault
-// injection making the crash points exact: every time, the user file is
-// byte for byte the old file or the purged one; while it is the old one the
-// previous user.bak and user.old are exactly as they were, and once it is
-// the purged one the old file and the removed callers are whole under
-// their own names or, until those are replaced, their temporary names.
+// injection making the crash points exact, and then the editor started
+// again on what the kill left and told to purge once more. Every time: the
+// user file is byte for byte the old file or the purged one; once the
+// editor has opened it again (which finishes what a purge stopped after
+// its swap left), the files are exactly those before the purge or those
+// after it; and after the second purge every caller is in the user file or
+// the old-records file and the old file is whole as the backup. The same
+// holds for a purge that gives up (its swap refused) and is killed while it
+// removes its temporaries.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,7 +28,7 @@ namespace {
 const int Killed = 128 + 9;
 
 class CrashSafePurge : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " for the crash points";
         ASSERT_FALSE(scratch.dir.empty());
@@ -62,13 +66,50 @@ protected:
         // would turn a clean quit into a failure.
         if (!PtyStart(&session, Strace, args, scratch.dir, {"ASAN_OPTIONS=detect_leaks=0"}))
             return -2;
-        PtySettle(&session, 100, 3000);
+        PtyWaitForText(&session, "Command:", 0);
         PtyType(&session, "!");
-        PtySettle(&session, 100, 3000);
+        PtyWaitForText(&session, "(Y/N)", 0);
         PtyType(&session, "y");
-        PtySettle(&session, 100, 3000);
+        // Killed, the program ends before its answer; a purge that gives up
+        // says why on the status line.
+        PtyWaitForText(&session, "Command:", 0, 5000);
         if (!session.slaveClosed) PtyType(&session, "q");
         return PtyWaitExit(&session, 5000);
+    }
+
+    // Starts the editor on what a killed purge left, checks the files it
+    // finds once it has opened the user file, then purges once more.
+    void PurgeAgain() {
+        PtySession session;
+        ASSERT_TRUE(PtyStart(&session, SYSOP_BINARY, {"user.bbs"}, scratch.dir));
+        ASSERT_TRUE(PtyWaitForText(&session, "Command:", 0)) << ScreenText(session.screen);
+        std::string user = File("user.bbs"), backup = File("user.bak"), old = File("user.old");
+        bool before = user == oldFile && backup == PreviousBackup && old == PreviousOld;
+        bool after = user == purgedFile && backup == oldFile && old == removedFile;
+        EXPECT_TRUE(before || after) << "once opened again the files are neither those before the purge nor "
+                                        "those after it: user.bbs "
+                                     << user.size() << " bytes, user.bak " << backup.size() << ", user.old "
+                                     << old.size();
+        ASSERT_TRUE(PtyType(&session, "!"));
+        if (user == oldFile) {
+            ASSERT_TRUE(PtyWaitForText(&session, "(Y/N)", 0)) << ScreenText(session.screen);
+            ASSERT_TRUE(PtyType(&session, "y"));
+            EXPECT_TRUE(PtyWaitForText(&session, "Purged 2 recds", 1)) << ScreenText(session.screen);
+        } else {
+            EXPECT_TRUE(PtyWaitForText(&session, "Nothing to purge", 1)) << ScreenText(session.screen);
+        }
+        ASSERT_TRUE(PtyType(&session, "q"));
+        EXPECT_EQ(PtyWaitExit(&session), 0);
+        // No caller lost: each record of the old file is in the user file or
+        // the old-records file, and the old file is whole as the backup.
+        std::string now = File("user.bbs") + File("user.old");
+        for (const UserRecord& r : PurgeBoard())
+            EXPECT_NE(now.find(r.Name), std::string::npos) << r.Name << " is in neither file";
+        EXPECT_TRUE(File("user.bbs") == purgedFile) << "user.bbs is not the purged file";
+        EXPECT_TRUE(File("user.old") == removedFile) << "user.old does not hold the removed callers";
+        EXPECT_TRUE(File("user.bak") == oldFile) << "the old file is not whole as user.bak";
+        for (const char* temp : {"user$$$$.$$$", "user$old.$$$", "user$bak.$$$"})
+            EXPECT_FALSE(Exists(temp)) << temp << " is left after the second purge";
     }
 
     std::string File(const char* name) { return ReadFileBytes(scratch.Path(name)); }
@@ -110,6 +151,58 @@ std::map<std::string, std::pair<int, int>> PurgeCalls(const std::string& log) {
     return calls;
 }
 
+// Kills the purge, run under strace with fault (extra options making a
+// fault, or none), at every call of each name in the purge except those of
+// spare, and checks what each kill leaves and what a second purge makes of
+// it. The kills that left the old file and those that left the purged one.
+std::pair<int, int> KillAtEveryCall(CrashSafePurge* test, const std::vector<std::string>& fault,
+                                    const std::string& spare) {
+    std::string log = test->scratch.dir + ".log";
+    std::vector<std::string> traced = {"-f", "-o", log};
+    traced.insert(traced.end(), fault.begin(), fault.end());
+    test->RunPurge(traced);
+    std::string trace = ReadFileBytes(log);
+    std::remove(log.c_str());
+    std::map<std::string, std::pair<int, int>> calls = PurgeCalls(trace);
+    EXPECT_GT(calls.count("rename") + calls.count("renameat") + calls.count("renameat2"), 0u)
+        << "no rename seen in the purge:\n" << trace;
+    int leftOld = 0, leftPurged = 0;
+    for (const auto& [name, range] : calls) {
+        if (name == spare) continue;
+        for (int n = range.first; n <= range.second; ++n) {
+            SCOPED_TRACE("killed on entry to " + name + " call " + std::to_string(n));
+            std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "inject=" + name +
+                                             ":signal=SIGKILL:when=" + std::to_string(n)};
+            args.insert(args.end(), fault.begin(), fault.end());
+            int status = test->RunPurge(args);
+            EXPECT_EQ(status, Killed) << "the crash point was not met";
+            std::string user = test->File("user.bbs"), backup = test->File("user.bak"),
+                        old = test->File("user.old");
+            bool isOld = user == test->oldFile, isPurged = user == test->purgedFile;
+            EXPECT_TRUE(isOld || isPurged) << "user.bbs holds " << user.size() << " bytes";
+            if (isOld) {
+                EXPECT_EQ(backup, test->PreviousBackup) << "the previous backup went before the swap";
+                EXPECT_EQ(old, test->PreviousOld) << "the previous old-records file went before the swap";
+            }
+            if (isPurged) {
+                // The backup takes its name first, then the old-records file.
+                bool backupPlaced = backup == test->oldFile, oldPlaced = old == test->removedFile;
+                EXPECT_TRUE(backupPlaced ||
+                            (backup == test->PreviousBackup && test->File("user$bak.$$$") == test->oldFile))
+                    << "no whole copy of the old file: user.bak " << backup.size() << " bytes";
+                EXPECT_TRUE(oldPlaced ||
+                            (old == test->PreviousOld && test->File("user$old.$$$") == test->removedFile))
+                    << "the removed callers are in no file: user.old " << old.size() << " bytes";
+                EXPECT_TRUE(backupPlaced || !oldPlaced) << "user.old replaced before user.bak";
+            }
+            test->PurgeAgain();
+            leftOld += isOld;
+            leftPurged += isPurged;
+        }
+    }
+    return {leftOld, leftPurged};
+}
+
 TEST_F(CrashSafePurge, KilledAtEverySystemCallLosesNothing) {
     // A run without a fault, traced in full, finds the purge's calls.
     std::string log = scratch.dir + ".log";
@@ -125,41 +218,20 @@ TEST_F(CrashSafePurge, KilledAtEverySystemCallLosesNothing) {
     for (const char* temp : {"user$$$$.$$$", "user$old.$$$", "user$bak.$$$"})
         EXPECT_FALSE(Exists(temp)) << temp << " is left";
 
-    std::map<std::string, std::pair<int, int>> calls = PurgeCalls(trace);
-    ASSERT_GT(calls.count("rename") + calls.count("renameat") + calls.count("renameat2"), 0u)
-        << "no rename seen in the purge:\n" << trace;
-    int runs = 0, leftOld = 0, leftPurged = 0;
-    for (const auto& [name, range] : calls) {
-        for (int n = range.first; n <= range.second; ++n) {
-            SCOPED_TRACE("killed on entry to " + name + " call " + std::to_string(n));
-            int status = RunPurge({"-f", "-o", "/dev/null", "-e", "trace=" + name, "-e",
-                                   "inject=" + name + ":signal=SIGKILL:when=" + std::to_string(n)});
-            ++runs;
-            EXPECT_EQ(status, Killed) << "the crash point was not met";
-            std::string user = File("user.bbs"), backup = File("user.bak"), old = File("user.old");
-            bool isOld = user == oldFile, isPurged = user == purgedFile;
-            EXPECT_TRUE(isOld || isPurged) << "user.bbs holds " << user.size() << " bytes";
-            if (isOld) {
-                EXPECT_EQ(backup, PreviousBackup) << "the previous backup went before the swap";
-                EXPECT_EQ(old, PreviousOld) << "the previous old-records file went before the swap";
-            }
-            if (isPurged) {
-                // The backup takes its name first, then the old-records file.
-                bool backupPlaced = backup == oldFile, oldPlaced = old == removedFile;
-                EXPECT_TRUE(backupPlaced || (backup == PreviousBackup && File("user$bak.$$$") == oldFile))
-                    << "no whole copy of the old file: user.bak " << backup.size() << " bytes";
-                EXPECT_TRUE(oldPlaced || (old == PreviousOld && File("user$old.$$$") == removedFile))
-                    << "the removed callers are in no file: user.old " << old.size() << " bytes";
-                EXPECT_TRUE(backupPlaced || !oldPlaced) << "user.old replaced before user.bak";
-            }
-            leftOld += isOld;
-            leftPurged += isPurged;
-        }
-    }
+    auto [leftOld, leftPurged] = KillAtEveryCall(this, {}, "");
     // The kills must have fallen on both sides of the swap.
     EXPECT_GT(leftOld, 0);
     EXPECT_GT(leftPurged, 0);
-    RecordProperty("crash_points", runs);
+}
+
+TEST_F(CrashSafePurge, KilledWhileGivingUpLosesNothing) {
+    if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace;
+    // The swap refused: the purge removes its temporaries and says so; a
+    // kill at any step of that leaves the old file and the previous pair.
+    auto [leftOld, leftPurged] =
+        KillAtEveryCall(this, {"-e", "inject=rename,renameat,renameat2:error=EIO"}, "rename");
+    EXPECT_GT(leftOld, 0);
+    EXPECT_EQ(leftPurged, 0);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/vterm_screen.h"
 
-// Starts sysop in dir and waits for its first screen.
+// Starts sysop in dir and waits for its first screen: the command prompt,
+// or, for a start that shows something else or ends, the output to settle.
 inline bool StartOn(PtySession* s, const std::string& dir,
                     const std::vector<std::string>& args = {}) {
     if (!PtyStart(s, SYSOP_BINARY, args, dir)) return false;
+    if (PtyWaitForText(s, "Command:", 0, 3000)) return true;
     return PtySettle(s, 150);
 }
 
@@ -23,6 +25,13 @@ inline bool StartOn(PtySession* s, const std::string& dir,
 inline void Keys(PtySession* s, const std::string& keys) {
     ASSERT_TRUE(PtyType(s, keys));
     ASSERT_TRUE(PtySettle(s, 100));
+}
+
+// Types keys and waits for the text they bring on row (anywhere when row
+// is negative), with a deadline.
+inline void Keys(PtySession* s, const std::string& keys, const std::string& text, int row = -1) {
+    ASSERT_TRUE(PtyType(s, keys));
+    ASSERT_TRUE(PtyWaitForText(s, text, row)) << "no \"" << text << "\" on the screen:\n" << ScreenText(s->screen);
 }
 
 // The editor's keyboard modes: no echo, no line editing, no signal keys.

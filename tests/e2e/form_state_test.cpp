@@ -106,11 +106,13 @@ TEST(FormState, MarkersFollowEveryCommand) {
     } steps[] = {
         {"", 1, Clean, "Zarn's Sysop Utility 10 July 84"},
         {"d", 1, Both, "Deleted"},
-        {"u", 1, Changed, "Undeleted"},
-        {"r", 1, Clean, "Changes dropped"},
+        // The mark taken back by hand leaves the record as read: no change.
+        {"u", 1, Clean, "Undeleted"},
         {"r", 1, Clean, "No changes"},
+        {"d", 1, Both, "Deleted"},
+        {"r", 1, Clean, "Changes dropped"},
         {"u", 1, Clean, "Not deleted"},
-        {"cAustin Tx\r", 1, Changed, "Not deleted"},
+        {"c\x18" "Austin Tx\r", 1, Changed, "Not deleted"},
         {"+", 2, Clean, "Next"},  // saved on the way
         {"-", 1, Clean, "Previous"},
         // Mark old walks round from record 4 back to it.
@@ -129,7 +131,7 @@ TEST(FormState, MarkersFollowEveryCommand) {
             EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow(step.status));
         }
     }
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(after.size(), 4u);
@@ -154,11 +156,11 @@ TEST(FormState, UndeleteAndRevertChangeNothingElse) {
 
     // Revert: every field changed, then all of it dropped; the move after it
     // saves nothing.
-    Keys(&s, "nJunk Name\r");
-    Keys(&s, "cJunk City\r");
+    Keys(&s, "n\x18" "Junk Name\r");
+    Keys(&s, "c\x18" "Junk City\r");
     Keys(&s, "pjunk\r");
     Keys(&s, "vs\r");
-    Keys(&s, "m9\r");
+    Keys(&s, "m\x18" "9\r");
     Keys(&s, "$5\r");
     Keys(&s, "d");
     ExpectMarkers(s, Both);
@@ -191,7 +193,7 @@ TEST(FormState, UndeleteAndRevertChangeNothingElse) {
     EXPECT_EQ(Cells(s, 10, 16, 5), "4    ");
     EXPECT_EQ(Cells(s, 13, 14, 36), std::string(36, ' '));
     ExpectMarkers(s, Clean);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 
     std::string after = ReadFileBytes(scratch.Path("user.bbs"));
@@ -222,6 +224,7 @@ TEST(FormState, PurgeAsksFirst) {
         {"CapitalYes", "Y", true, "Purged 1 recds"},
         {"No", "n", false, "Purge cancelled"},
         {"Enter", "\r", false, "Purge cancelled"},
+        {"Esc", "\033", false, "Cancelled"},
         {"EndOfInput", "", false, nullptr},
     };
     for (const Case& c : cases) {
@@ -249,7 +252,7 @@ TEST(FormState, PurgeAsksFirst) {
         } else {
             Keys(&s, c.answer);
             EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow(c.status));
-            Keys(&s, "q");
+            ASSERT_TRUE(PtyType(&s, "q"));
             EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
         }
         if (c.purged) {
@@ -290,7 +293,7 @@ TEST(FormState, NothingToPurgeTouchesNoFile) {
         EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Nothing to purge"));
         EXPECT_EQ(Cells(s, 0, 0, 10), "Command:  ");
     }
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), bbs);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.old")), old);
@@ -308,21 +311,21 @@ TEST(FormState, SecondCallerOfANameIsNamed) {
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
     Keys(&s, "+");
-    Keys(&s, "naNN aBLE\r");
+    Keys(&s, "n\x18" "aNN aBLE\r");
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Same name as Recd #1"));
     EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Ann Able", 36));
     // Its own old name is no other caller's; a new name no one has says
     // nothing.
     Keys(&s, "z");
-    Keys(&s, "nann able\r");
+    Keys(&s, "n\x18" "ann able\r");
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Same name as Recd #1"));
     Keys(&s, "b");
-    Keys(&s, "nAnn Able\r");
+    Keys(&s, "n\x18" "Ann Able\r");
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Same name as Recd #2"));
-    Keys(&s, "nZed Zulu\r");
+    Keys(&s, "n\x18" "Zed Zulu\r");
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Same name as Recd #2"));  // no new message
     EXPECT_EQ(s.output.rfind("Same name"), s.output.rfind("Same name as Recd #2"));
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(after.size(), 3u);
@@ -369,9 +372,9 @@ TEST(Cp437Text, ShownAndTypedOnAUtf8Terminal) {
     // é and ü typed as UTF-8; the euro sign is not in the code page and
     // rings instead. ß stays itself through the capitalising.
     size_t typedFrom = s.output.size();
-    Keys(&s, "njos\xC3\xA9 m\xC3\xBCller\xE2\x82\xAC\r");
+    Keys(&s, "n\x18" "jos\xC3\xA9 m\xC3\xBCller\xE2\x82\xAC\r");
     EXPECT_EQ(s.output.find('\a', typedFrom) != std::string::npos, true);
-    Keys(&s, "cstra\xC3\x9F" "e k\xC3\xB6ln\r");
+    Keys(&s, "c\x18" "stra\xC3\x9F" "e k\xC3\xB6ln\r");
     screen = NewUtf8Screen();
     FeedScreen(screen, s.output);
     EXPECT_EQ(Utf8Cells(screen, 13, 14, 13), "José Müller  ");
@@ -380,7 +383,7 @@ TEST(Cp437Text, ShownAndTypedOnAUtf8Terminal) {
         EXPECT_EQ(ScreenRowUtf8(screen, row).find("\xEF\xBF\xBD"), std::string::npos) << row;  // U+FFFD
     FreeScreen(screen);
     EXPECT_EQ(StrayControlByte(s.output, "", true), "");
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 
     std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));
@@ -400,11 +403,11 @@ TEST(Cp437Text, BytesAsTheyAreElsewhere) {
     EXPECT_EQ(Cells(s, 13, 14, 12), "Ren\x82 M\x81ller ");
     EXPECT_NE(s.output.find("Ren\x82 M\x81ller"), std::string::npos);
     size_t typedFrom = s.output.size();
-    Keys(&s, "njos\xC3\xA9\r");
+    Keys(&s, "n\x18" "jos\xC3\xA9\r");
     EXPECT_EQ(Cells(s, 13, 14, 5), "Jos  ");
     std::string echo = s.output.substr(typedFrom);
     EXPECT_EQ(std::count(echo.begin(), echo.end(), '\a'), 2) << "one bell for each byte";
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_STREQ(ReadCallerFile(scratch.Path("user.bbs"))[0].Name, "Jos");
 }
@@ -430,7 +433,7 @@ TEST(DemoBoard, NinetyDaySweepMarksAQuarter) {
     // A sweep over two years leaves only the few older callers.
     Keys(&s, "o730\r");
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Marked 3 as deleted"));
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 }
 

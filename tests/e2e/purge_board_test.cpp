@@ -157,11 +157,10 @@ TEST_F(PurgeWithBoard, FileReplacedWhileOpenIsReopenedAndPurged) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.new"), replacement));
     ASSERT_EQ(rename(scratch.Path("user.new").c_str(), scratch.Path("user.bbs").c_str()), 0);
 
-    Keys(&s, "!");
+    Keys(&s, "!", "(Y/N)", 0);
     EXPECT_TRUE(Shows(s, "File replaced, reopened")) << ScreenText(s.screen);
-    Keys(&s, "y");
-    EXPECT_TRUE(Shows(s, "Purged 1 recds")) << ScreenText(s.screen);
-    Keys(&s, "q");
+    Keys(&s, "y", "Purged 1 recds", 1);
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(File("user.bbs"), Purged(replacement, false));
     EXPECT_EQ(File("user.bak"), Join(replacement));
@@ -212,7 +211,7 @@ TEST_F(PurgeWithBoard, TwoEditorsPurgingAtOnce) {
     EXPECT_GT(seconds, 1.5);
     EXPECT_TRUE(WaitFor(&first, "Purged 1 recds", 8000)) << ScreenText(first.screen);
     Keys(&first, "q");
-    Keys(&second, "q");
+    ASSERT_TRUE(PtyType(&second, "q"));
     EXPECT_EQ(PtyWaitExit(&first, 5000), 0);
     EXPECT_EQ(PtyWaitExit(&second, 5000), 0);
 

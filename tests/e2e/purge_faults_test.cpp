@@ -81,7 +81,11 @@ const FaultCase Cases[] = {
     {"OldRecordsNotPlaced", OldTemp,
      {"-e", "trace=rename,renameat,renameat2", "-e", "inject=rename,renameat,renameat2:error=EIO"},
      "Purged 2, cant make user.old", PurgedFile, OldFile, EarlierOld, Absent, RemovedRecords},
-    {"FolderNotFlushedAfterSwap", "", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"},
+    {"FolderNotFlushedAfterSwap", "", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"},
+     "Purged 2, not flushed", PurgedFile, OldFile, RemovedRecords, Absent, Absent},
+    // The folder is flushed once the backup's link is made, before the
+    // swap, as well as after it.
+    {"FolderNotFlushedBeforeSwap", "", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"},
      "Purged 2, not flushed", PurgedFile, OldFile, RemovedRecords, Absent, Absent},
 };
 

@@ -158,9 +158,8 @@ TEST_F(PurgeFiles, SysopWhoCannotKeepTheOwnerSwapsNothing) {
                  scratch.dir));
     ASSERT_TRUE(PtySettle(&s, 150));
     if (Shows(s, "Cant find")) GTEST_SKIP() << "nobody cannot reach the built program here";
-    Keys(&s, "!y");
-    EXPECT_TRUE(Shows(s, "Cant keep owner")) << ScreenText(s.screen);
-    Keys(&s, "q");
+    Keys(&s, "!y", "Cant keep owner", 1);
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), oldFile);
     ExpectPreviousPair(scratch.dir, "nobody");
@@ -191,9 +190,8 @@ TEST_F(PurgeFiles, LinksAtHelperNamesAreReplacedNeverWrittenThrough) {
 
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "!y");
-    EXPECT_TRUE(Shows(s, "Purged 1 recds")) << ScreenText(s.screen);
-    Keys(&s, "q");
+    Keys(&s, "!y", "Purged 1 recds", 1);
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 
     for (size_t i = 0; i < victims.size(); ++i)
@@ -223,13 +221,13 @@ TEST_F(PurgeFiles, FailuresLeaveThePreviousBackupAndOldRecords) {
          false,
          nullptr},
         {"copy of the backup cannot be written",
-         {"-e", "trace=link,linkat,write", "-e", "inject=link,linkat:error=EXDEV", "-P",
-          "user$bak.$$$", "-e", "inject=write:error=ENOSPC"},
+         {"-e", "trace=link,linkat,pwrite64", "-e", "inject=link,linkat:error=EXDEV", "-P",
+          "user$bak.$$$", "-e", "inject=pwrite64:error=ENOSPC"},
          "Cant make user.bak",
          false,
          nullptr},
         {"new user file cannot be written",
-         {"-P", "user$$$$.$$$", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
+         {"-P", "user$$$$.$$$", "-e", "trace=pwrite64", "-e", "inject=pwrite64:error=ENOSPC"},
          "Disk Full",
          false,
          nullptr},

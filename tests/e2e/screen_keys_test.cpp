@@ -67,7 +67,7 @@ TEST(NavigationKeys, EachFormMovesAsItsCommandDoes) {
         {"end as 8~", "\x1b[8~", 3, "End"},
         // Everything else is read whole and does nothing.
         {"right", "\x1b[C", 2, "Position to Record Number"},
-        {"function key 1", "\x1bOP", 2, "Position to Record Number"},
+        {"function key 2", "\x1bOQ", 2, "Position to Record Number"},  // F1, F10: commands
         {"ctrl-up", "\x1b[1;5A", 2, "Position to Record Number"},
         {"alt-b", "\x1b" "b", 2, "Position to Record Number"},
     };
@@ -87,10 +87,10 @@ TEST(NavigationKeys, EachFormMovesAsItsCommandDoes) {
     // A changed record is saved before the move, as "+" saves it; typed in
     // an answer, the keys type nothing.
     Keys(&s, "b");
-    Keys(&s, "nBo\x1b[A\x1b[6~\x1b[Hb\r");
+    Keys(&s, "n\x18" "Bo\x1b[A\x1b[6~\x1b[Hb\r");
     Keys(&s, "\x1b[B");
     EXPECT_EQ(RecordShown(s.screen), 2u);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(saved.size(), 3u);
@@ -103,14 +103,14 @@ TEST(AltKeys, InAnAnswerNeitherEndItNorRunACommand) {
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
     // Each Alt key goes in one write, as a terminal sends it.
-    Keys(&s, "nBob\x1b" "d Jones\r");
+    Keys(&s, "n\x18" "Bob\x1b" "d Jones\r");
     EXPECT_EQ(ScreenRow(s.screen, 13).substr(14, 10), "Bob Jones ") << ScreenText(s.screen);
-    Keys(&s, "cAustin\x1b! Tx\r");
+    Keys(&s, "c\x18" "Austin\x1b! Tx\r");
     EXPECT_EQ(ScreenRow(s.screen, 15).substr(14, 10), "Austin Tx ") << ScreenText(s.screen);
     // At the prompt they are keys no command answers to.
     Keys(&s, "\x1b" "d\x1b!");
     EXPECT_NE(Status(s.screen), "Deleted");
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(saved.size(), 3u) << "purged";
@@ -121,19 +121,22 @@ TEST(AltKeys, InAnAnswerNeitherEndItNorRunACommand) {
     EXPECT_FALSE(Exists(scratch.Path("user.bak")));
 }
 
-TEST(AltKeys, ALoneEscStillEndsAnAnswer) {
+// A lone Esc, with a pause behind it, is Esc: it gives the answer up, and
+// the next key is a command again.
+TEST(AltKeys, ALoneEscStillCancelsAnAnswer) {
     Scratch scratch;
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "nCy\x1b");  // Keys waits for the screen to settle: a pause
+    Keys(&s, "n\x18" "Cy\x1b");  // Keys waits for the screen to settle: a pause
+    EXPECT_EQ(Status(s.screen), "Cancelled");
     Keys(&s, "d");
     EXPECT_EQ(Status(s.screen), "Deleted");
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(saved.size(), 3u);
-    EXPECT_EQ(Name(saved[0]), "Cy");
+    EXPECT_EQ(Name(saved[0]), "Ann Able");
     EXPECT_EQ(Word(saved[0].Flags), unsigned(DeletedFlag));
 }
 
@@ -174,7 +177,7 @@ TEST(Redraw, CtrlLAndAWindowChangeGiveTheWholeScreenBack) {
 
     // A change while an answer is typed leaves the answer alone; the form
     // comes back once the command loop waits again.
-    Keys(&s, "nBo");
+    Keys(&s, "n\x18" "Bo");
     Garble(&s);
     ASSERT_TRUE(Resize(&s, 24, 80));
     ASSERT_TRUE(PtySettle(&s, 150));
@@ -184,7 +187,7 @@ TEST(Redraw, CtrlLAndAWindowChangeGiveTheWholeScreenBack) {
     for (int row : {2, 3, 4, 5, 6, 7, 8, 9, 20}) {
         EXPECT_EQ(ScreenRow(s.screen, row), before.substr(size_t(row) * 81, 80)) << "row " << row;
     }
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(Name(ReadCallerFile(scratch.Path("user.bbs"))[1]), "Bob");
 }
@@ -234,7 +237,7 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 
     Keys(&s, "+");
     EXPECT_EQ(RecordShown(s.screen), 3u);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     ExpectCookedModes(s);
 }
@@ -331,7 +334,7 @@ TEST(JobControl, CtrlZStopsAndTheScreenComesBackOnContinue) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    for (const char* typed : {"+", "nBo"}) {
+    for (const char* typed : {"+", "n\x18" "Bo"}) {
         SCOPED_TRACE(typed);
         Keys(&s, typed);
         const std::string before = ScreenText(s.screen);

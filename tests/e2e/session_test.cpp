@@ -169,11 +169,11 @@ TEST(Session, WalkEditAddAndQuit) {
         const char* status;  // nullptr: the status line is not checked
     };
     const std::vector<FieldStep> edits = {
-        {"njOHN   sMITH\r", 13, 14, Padded("John Smith", 36), nullptr},
-        {"cdallas, tx\r", 15, 14, Padded("Dallas Tx", 36), nullptr},
+        {"n\x18" "jOHN   sMITH\r", 13, 14, Padded("John Smith", 36), nullptr},
+        {"c\x18" "dallas, tx\r", 15, 14, Padded("Dallas Tx", 36), nullptr},
         {"vs\r", 19, 19, "Sysop   ", "Change Privelege"},
-        {"m7\r", 16, 18, "7    ", "Change Default Msg Area"},
-        {"K12\r", 16, 37, "12   ", "Change Default File Area"},
+        {"m\x18" "7\r", 16, 18, "7    ", "Change Default Msg Area"},
+        {"K\x18" "12\r", 16, 37, "12   ", "Change Default File Area"},
         {"$5\r", 18, 16, "$7.00  ", "Set Credit (clear debit)"},
         {"d", 1, 0, StatusRow("Deleted"), "Deleted"},
     };
@@ -223,7 +223,7 @@ TEST(Session, WalkEditAddAndQuit) {
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Beginning"));
     EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Alice Able", 36));
 
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(StrayControlByte(s.output), "");
     // Quit leaves the form above row 22 and the cursor at the start of row 22.
@@ -396,7 +396,7 @@ TEST(Session, PathWithSlashAndHyphenIsOpenedWhole) {
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir, {"sub-dir/my-board.bbs"}));
     EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Right File", 36)) << ScreenText(s.screen);
-    Keys(&s, "nkept here\rq");
+    Keys(&s, "n\x18" "kept here\rq");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("sub-dir/my-board.bbs"));
     ASSERT_EQ(saved.size(), 1u);
@@ -429,7 +429,7 @@ TEST(Session, PathIsTheLastArgumentTakenWhole) {
         PtySession s;
         ASSERT_TRUE(StartOn(&s, scratch.dir, c.args));
         EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Right File", 36)) << ScreenText(s.screen);
-        Keys(&s, "nkept here\rq");
+        Keys(&s, "n\x18" "kept here\rq");
         EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
         std::vector<UserRecord> saved = ReadCallerFile(scratch.Path(c.file));
         ASSERT_EQ(saved.size(), 1u);

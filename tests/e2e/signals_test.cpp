@@ -136,8 +136,8 @@ TEST(Signals, StopInTheMiddleOfAnEditKeepsTheChange) {
         PtySession s;
         ASSERT_TRUE(StartOn(&s, scratch.dir));
         // The name is changed; the city is half typed when the line goes.
-        Keys(&s, "nbob jones\r");
-        Keys(&s, "cSprin");
+        Keys(&s, "n\x18" "bob jones\r");
+        Keys(&s, "c\x18" "Sprin");
         ASSERT_EQ(ScreenRow(s.screen, 0).substr(0, 16), "City, ST: Sprin ") << ScreenText(s.screen);
         if (c.hangUp) {
             PtyHangUp(&s);
@@ -177,7 +177,7 @@ TEST(Signals, SignalKeysTypedAreOnlyKeys) {
     Keys(&s, "nabc\x03");
     Keys(&s, "bob\x1c jones\r");
     EXPECT_EQ(ScreenRow(s.screen, 13).substr(14, 10), "Bob Jones ") << ScreenText(s.screen);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_TRUE(WIFEXITED(s.waitStatus));
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("user.bbs"));
@@ -263,7 +263,7 @@ PipedRun RunPiped(const std::string& dir, bool fromDevNull, const std::string& i
 TEST(Signals, EndOfPipedInputEndsAsQuitDoes) {
     Scratch scratch;
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), TwoCallers()));
-    PipedRun run = RunPiped(scratch.dir, false, "nBob Jones\r");
+    PipedRun run = RunPiped(scratch.dir, false, "n\x18" "Bob Jones\r");
     ASSERT_TRUE(run.started);
     ASSERT_TRUE(run.finished) << "still running after the input ended";
     ASSERT_TRUE(WIFEXITED(run.status));

@@ -86,7 +86,9 @@ TEST(Tmux, BackspaceInTheLastColumnErasesItAndTheNextCharacterStaysThere) {
 
     // "Name: " takes columns 0-5; the 74th character lands in column 79.
     ASSERT_TRUE(tmux.Run("send-keys -l n"));
-    ASSERT_TRUE(tmux.WaitFor(0, 0, "Name: "));
+    ASSERT_TRUE(tmux.WaitFor(0, 0, "Name: Ann Able"));
+    ASSERT_TRUE(tmux.Run("send-keys C-x"));
+    ASSERT_TRUE(tmux.WaitFor(0, 0, "Name:          "));
     ASSERT_TRUE(tmux.Run("send-keys -l " + std::string(73, 'x') + "Y"));
     ASSERT_TRUE(tmux.WaitFor(0, 78, "xY"));
 

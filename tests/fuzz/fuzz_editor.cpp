@@ -16,6 +16,7 @@
 //   that runs short is padded with zeros. A key byte 0xFF starts a new burst
 //   of typing: keys after it reach the editor only once it waits for a key.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -32,15 +33,18 @@
 #include "tests/support/controlbytes.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/harness/scratch_dir.h"
 #include "userfile/record.h"
 
 namespace {
 
 BoardOnDisk Disk;  // user.bbs, and the help file beside it
 
+// Every run starts from an empty folder: whatever the last input made
+// there (the purge's files and temporaries, a file by any other name) must
+// not shape the next one, or a fault would not reproduce from its input.
 void RemoveFiles() {
-    const char* names[] = {"user.bbs", "user.old", "user.bak", "user$$$$.$$$", "sysop.hlp"};
-    for (const char* name : names) unlink((Disk.Dir + "/" + name).c_str());
+    if (!RemoveTree(Disk.Dir) || mkdir(Disk.Dir.c_str(), 0700) != 0) abort();
 }
 
 void RemoveDir() { RemoveBoard(&Disk); }
@@ -109,12 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetElapsedMillis(0, step);
         for (const std::string& burst : bursts) ScriptKeys(burst);
 
-        RunEditor(userPath, noHelp ? "" : helpPath);
+        FormState form;
+        RunEditor(userPath, noHelp ? "" : helpPath, &form);
         // The real process would end here; this one runs again, so give
         // back what the editor left open.
         CloseHelpFile();
-        if (UserFile >= 0) FileClose(UserFile);
-        UserFile = -1;
+        if (form.File >= 0) FileClose(form.File);
 
         std::string control = StrayControlByte(ConsoleOutput(), keys, utf8);
         if (!control.empty()) {

@@ -218,6 +218,39 @@ TEST(PtyRunner, BoundsEveryWait) {
     EXPECT_TRUE(deaf.reaped);
 }
 
+TEST(PtyRunner, WaitsForTextAndNoLonger) {
+    // The text comes after a pause longer than any settle would sit out,
+    // with more of the same frame after it in a second write.
+    PtySession late;
+    ASSERT_TRUE(PtyStart(&late, "/bin/sh",
+                         {"-c", "printf first; sleep 0.4; printf '\\033[3;1fthere'; printf '\\033[4;1frest'; "
+                                "exec sleep 30"},
+                         "/tmp"));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PtyWaitForText(&late, "there", 2, 3000)) << ScreenText(late.screen);
+    EXPECT_LT(MillisSince(start), 2000);
+    EXPECT_EQ(ScreenRow(late.screen, 0).substr(0, 5), "first");
+    EXPECT_TRUE(PtyWaitForText(&late, "rest", 3, 500));
+    // Text on another row than the one asked for is not it.
+    EXPECT_FALSE(PtyWaitForText(&late, "there", 0, 200));
+    // Text that never comes: the wait gives up at its deadline.
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PtyWaitForText(&late, "never", -1, 300));
+    int waited = MillisSince(start);
+    EXPECT_GE(waited, 300);
+    EXPECT_LT(waited, 2000);
+
+    // Output waits count only from the byte asked for, and end with the
+    // program.
+    PtySession ends;
+    ASSERT_TRUE(PtyStart(&ends, "/bin/sh", {"-c", "printf 'one two'; sleep 0.2; printf ' one'"}, "/tmp"));
+    EXPECT_TRUE(PtyWaitForOutput(&ends, "one", 0, 3000));
+    EXPECT_TRUE(PtyWaitForOutput(&ends, "one", 3, 3000)) << ends.output;
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PtyWaitForOutput(&ends, "three", 0, 3000));
+    EXPECT_LT(MillisSince(start), 2000) << "the wait went on after the program ended";
+}
+
 TEST(PtyRunner, RefusesWhatCannotStart) {
     PtySession missing;
     EXPECT_FALSE(PtyStart(&missing, "/nonexistent/program", {}, "/tmp"));

@@ -257,6 +257,43 @@ bool PtySettle(PtySession* session, int quietMillis, int maxMillis) {
     }
 }
 
+namespace {
+
+// Reads until found() holds, the program has ended or maxMillis ran out;
+// whatever found() says at the end.
+template <typename Found>
+bool WaitUntil(PtySession* session, int maxMillis, Found found) {
+    Clock::time_point start = Clock::now();
+    while (!found()) {
+        int left = maxMillis - MillisSince(start);
+        if (left <= 0 || session->masterFd < 0 || session->slaveClosed) return found();
+        PollAndRead(session, std::min(left, 50));
+    }
+    // The frame that carried the text may have come in more than one read.
+    while (session->masterFd >= 0 && !session->slaveClosed && PollAndRead(session, 10) > 0) {
+    }
+    return true;
+}
+
+bool ScreenHas(const PtySession* session, const std::string& text, int row) {
+    if (row >= 0) return ScreenRow(session->screen, row).find(text) != std::string::npos;
+    for (int r = 0; r < kScreenRows; ++r)
+        if (ScreenRow(session->screen, r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+bool PtyWaitForText(PtySession* session, const std::string& text, int row, int maxMillis) {
+    return WaitUntil(session, maxMillis, [&] { return ScreenHas(session, text, row); });
+}
+
+bool PtyWaitForOutput(PtySession* session, const std::string& text, size_t from, int maxMillis) {
+    return WaitUntil(session, maxMillis, [&] {
+        return session->output.size() > from && session->output.find(text, from) != std::string::npos;
+    });
+}
+
 int PtyWaitExit(PtySession* session, int maxMillis) {
     if (session->pid <= 0) return kPtyTimedOut;
     Clock::time_point start = Clock::now();

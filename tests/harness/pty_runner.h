@@ -61,6 +61,21 @@ bool PtyType(PtySession* session, const std::string& keys, int maxMillis = 2000)
 // flowing when maxMillis ran out.
 bool PtySettle(PtySession* session, int quietMillis = 150, int maxMillis = 5000);
 
+// Reads output until text is on the screen: on row when row is 0 or more,
+// anywhere on it otherwise. Output already waiting is then read too, so the
+// rest of the frame that carried the text is on the screen as well. True
+// once the text is there; false when the program ended or maxMillis ran
+// out first (what arrived meanwhile is on the screen either way).
+bool PtyWaitForText(PtySession* session, const std::string& text, int row = -1,
+                    int maxMillis = 5000);
+
+// Reads output until text appears in what the program wrote from byte from
+// of session->output on (for output that is not drawn, or drawn over at
+// once). True once it is there; false when the program ended or maxMillis
+// ran out first.
+bool PtyWaitForOutput(PtySession* session, const std::string& text, size_t from = 0,
+                      int maxMillis = 5000);
+
 // Waits up to maxMillis for the program to end, reading its output meanwhile.
 // Returns its exit code, or 128 + the signal number if a signal ended it
 // (waitStatus tells the two apart). If time runs out the program is killed

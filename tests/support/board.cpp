@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include "core/editor.h"
-
 #include "tests/harness/scratch_dir.h"
 
 bool WriteBoard(BoardOnDisk* board, const std::vector<UserRecord>& records, const std::string& tail) {
@@ -22,24 +20,28 @@ bool WriteBoard(BoardOnDisk* board, const std::vector<UserRecord>& records, cons
 }
 
 bool OpenBoardOn(BoardOnDisk* board, const std::vector<UserRecord>& records, uint16_t n, int mode) {
-    CloseBoardFile();
+    CloseBoardFile(board);
     if (!WriteBoard(board, records)) return false;
-    UserFile = FileOpen(board->Path.c_str(), mode);
-    UserFilePath = board->Path;
-    if (UserFile < 0) return false;
-    CurrentRecord = n;
-    RecordDirty = false;
-    if (!ReadRecord(n)) NewRecord();
+    FormState& form = board->Form;
+    form = FormState();
+    form.File = FileOpen(board->Path.c_str(), mode);
+    form.Path = board->Path;
+    if (form.File < 0) return false;
+    if (!LoadRecord(&form, n)) {
+        UserRecord fresh = form.Record;
+        SetNewCaller(&fresh);
+        TakeRecord(&form, n, fresh, false);
+    }
     return true;
 }
 
-void CloseBoardFile() {
-    FileClose(UserFile);
-    UserFile = -1;
+void CloseBoardFile(BoardOnDisk* board) {
+    FileClose(board->Form.File);
+    board->Form.File = -1;
 }
 
 void RemoveBoard(BoardOnDisk* board) {
-    CloseBoardFile();
+    CloseBoardFile(board);
     if (!board->Dir.empty()) RemoveTree(board->Dir);
     board->Dir.clear();
     board->Path.clear();

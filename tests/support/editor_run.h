@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include "core/formstate.h"
+
 // Starts the editor on userPath with helpPath as its help file and runs the
 // command loop on the keys scripted so far, to quit or to the end of the
-// keys. Returns the exit code.
-int RunEditor(const std::string& userPath, const std::string& helpPath = "");
+// keys, on form (one of the run's own when none is given), which the test
+// may look at afterwards. Returns the exit code.
+int RunEditor(const std::string& userPath, const std::string& helpPath = "",
+              FormState* form = nullptr);
 
 #endif

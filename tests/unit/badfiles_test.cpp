@@ -25,6 +25,7 @@
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tools/callerfile.h"
+#include "tests/support/testfiles.h"
 #include "userfile/record.h"
 #include "userfile/survey.h"
 
@@ -40,7 +41,6 @@ std::string RandomBytes(std::mt19937* rng, size_t n) {
     return bytes;
 }
 
-std::string RecordBytes(const UserRecord& r) { return std::string((const char*)&r, RecordSize); }
 
 UserRecord FromBytes(const std::string& bytes) {
     UserRecord r;
@@ -67,11 +67,6 @@ void FillTextFields(UserRecord* r, const std::function<char(size_t)>& byteAt) {
         for (size_t i = 0; i < f.size; ++i) f.at[i] = byteAt(k++);
 }
 
-std::string Join(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += RecordBytes(r);
-    return bytes;
-}
 
 // ---- the bad caller files ----
 
@@ -246,8 +241,8 @@ TEST_P(BadCallerFile, EveryCommandEndsAndKeepsTheOldRecords) {
     // The walks come before E: a walk started from the new record would
     // leave it for the last record read.
     RunCommands({"+", "-", "b", "z", "a", "3\r", "f", "Nobody Here\r", "o", "30\r", "i", "e", "d",
-                 "n", "Ann Lee\r", "c", "Waco Tx\r", "p", "pw\r", "v", "N\r", "m", "3\r", "k",
-                 "4\r", "$", "5\r", "??", " "});
+                 "n", "Ann Lee\r", "c", "Waco Tx\r", "p", "pw\r", "v", "N\r", "m", "\x18" "3\r",
+                 "k", "\x18" "4\r", "$", "5\r", "??", " "});
     // The new caller went in one past the last whole record, over any stray
     // bytes; every record before it is the one the file held.
     std::string now = ReadFileBytes(path);

@@ -21,10 +21,17 @@
 #include "userfile/markold.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
+#include "userfile/write.h"
 
 namespace {
 
 std::string Bytes(const UserRecord& r) { return std::string((const char*)&r, RecordSize); }
+
+// The board's own write of record n: a plain positioned write through its
+// own open file, as another program makes it.
+bool BoardPut(int board, uint16_t n, const UserRecord& r) {
+    return FileWriteAt(board, &r, RecordSize, int64_t(n - 1) * RecordSize) == RecordSize;
+}
 
 std::string Image(const std::vector<UserRecord>& records) {
     std::string bytes;
@@ -73,7 +80,7 @@ protected:
         RemoveBoard(&Disk);
     }
     void BoardWrites(uint16_t n, const UserRecord& r) {
-        ASSERT_TRUE(WriteRecordTo(Board, n, r));
+        ASSERT_TRUE(BoardPut(Board, n, r));
         if (n > Records.size()) Records.resize(n);
         Records[n - 1] = r;
     }
@@ -271,6 +278,7 @@ TEST_F(BoardSafe, MarkOldLeavesARunTheBoardHoldsLocked) {
     WalkHooks hooks = {nullptr, nullptr, nullptr};
     WalkResult result = MarkOldCallers(File, 1, 30, hooks);
     EXPECT_EQ(result.Marked, 3u);
+    EXPECT_EQ(result.Unmarked, 0u);
     EXPECT_EQ(result.NotSaved, 3u);
     EXPECT_EQ(FileBytes(), Image(callers));
     FileUnlockRange(Board, 2 * RecordSize, RecordSize);
@@ -286,12 +294,19 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
     struct Case {
         const char* name;
         void (*board)(UserRecord*);
-        unsigned marked;  // of records 2 and 3
-        unsigned flags;   // record 2's afterwards
+        unsigned marked;    // of records 2 and 3
+        unsigned unmarked;  // records whose flags were cleared
+        unsigned flags;     // record 2's afterwards
     };
     const Case cases[] = {
-        {"still old: its new bytes marked", [](UserRecord* r) { SetWord(r->UploadedK, 777); }, 2, DeletedFlag},
-        {"called today: no longer old", BoardLogsOff, 1, 0},
+        {"still old: its new bytes marked", [](UserRecord* r) { SetWord(r->UploadedK, 777); }, 2, 0, DeletedFlag},
+        {"called today: no longer old", BoardLogsOff, 1, 0, 0},
+        {"called today, a flag of the board's set: cleared",
+         [](UserRecord* r) {
+             BoardLogsOff(r);
+             SetWord(r->Flags, 0x0400);
+         },
+         1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,11 +323,12 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
         // Told of record 2 as the walk read it, the board writes it anew.
         auto marking = [](void* p, uint16_t number, const UserRecord&) {
             Context* context = static_cast<Context*>(p);
-            if (number == 2) WriteRecordTo(context->Board, 2, context->Written);
+            if (number == 2) BoardPut(context->Board, 2, context->Written);
         };
         WalkHooks hooks = {nullptr, marking, &context};
         WalkResult result = MarkOldCallers(File, 1, 30, hooks);
         EXPECT_EQ(result.Marked, c.marked);
+        EXPECT_EQ(result.Unmarked, c.unmarked);
         EXPECT_EQ(result.NotSaved, 0u);
         callers[1] = context.Written;
         SetWord(callers[1].Flags, c.flags);
@@ -321,13 +337,13 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
     }
 }
 
-// The editor's side: what SaveFirst shows and leaves for each outcome.
+// The editor's side: what SaveFirst shows, notes for after the command's
+// own message, and leaves on the form for each outcome.
 class SaveFirstOutcome : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetConsole();
         InitTerminalGeometry();
-        ResetCommands();
         Records = ThreeCallers();
         ASSERT_TRUE(OpenBoardOn(&Disk, Records, 2));
         Board = FileOpen(Disk.Path.c_str(), OpenReadWrite);
@@ -349,48 +365,55 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
         void (*board)(int board);       // what the board does before the save
         bool saved;
         std::vector<std::string> messages;
-        uint16_t record;                // CurrentRecord afterwards
+        const char* note;               // SaveNote afterwards
+        uint16_t record;                // the form's number afterwards
     };
     const Case cases[] = {
-        {"untouched slot", false, [](int) {}, true, {"Saving First"}, 2},
+        {"untouched slot", false, [](int) {}, true, {"Saving First"}, "", 2},
         {"rewritten slot", false,
          [](int b) {
              UserRecord r;
              ASSERT_TRUE(ReadRecordFrom(b, 2, &r));
              BoardLogsOff(&r);
-             ASSERT_TRUE(WriteRecordTo(b, 2, r));
+             ASSERT_TRUE(BoardPut(b, 2, r));
          },
-         true, {"Merged with board's update"}, 2},
+         true, {"Saving First"}, "merged with board's update", 2},
         {"file cut", false, [](int b) { ASSERT_EQ(FileTruncate(b, RecordSize), 0); }, false,
-         {"Record gone"}, 2},
+         {"Record gone"}, "", 2},
+        {"another caller in the slot", false,
+         [](int b) { ASSERT_TRUE(BoardPut(b, 2, MakeCaller("Zed Other", "Zap Nd", ""))); }, false,
+         {"Record moved"}, "", 2},
         {"slot locked", false, [](int b) { ASSERT_EQ(FileLockRange(b, RecordSize, RecordSize, 0), 0); },
-         false, {"Record locked"}, 2},
-        {"new caller, nobody came", true, [](int) {}, true, {"Saving First"}, 4},
+         false, {"Record locked"}, "", 2},
+        {"new caller, nobody came", true, [](int) {}, true, {"Saving First"}, "", 4},
         {"new caller after the board's", true,
-         [](int b) { ASSERT_TRUE(WriteRecordTo(b, 4, MakeCaller("Board Caller", "X", ""))); }, true,
-         {"Saved as Recd #5"}, 5},
+         [](int b) { ASSERT_TRUE(BoardPut(b, 4, MakeCaller("Board Caller", "X", ""))); }, true,
+         {"Saving First"}, "saved as Recd #5", 5},
         {"new caller, file full", true,
          [](int b) { ASSERT_EQ(FileTruncate(b, int64_t(MaxRecordNumber) * RecordSize), 0); }, false,
-         {"File full"}, 4},
+         {"File full"}, "", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A fresh terminal, so the last case's message is not on it already.
+        ResetConsole();
         ASSERT_TRUE(OpenBoardOn(&Disk, Records, c.newCaller ? 4 : 2));
         FileClose(Board);
         Board = FileOpen(Disk.Path.c_str(), OpenReadWrite);
         c.board(Board);
-        UserRecord boardLeft = RecordBuffer;
+        FormState& form = Disk.Form;
+        UserRecord boardLeft = form.Record;
         if (!c.newCaller) ReadRecordFrom(Board, 2, &boardLeft);
-        SET_TEXT(RecordBuffer, Name, "Sam Sysop");
-        RecordDirty = true;
-        UserRecord edited = RecordBuffer;
+        SET_TEXT(form.Record, Name, "Sam Sysop");
+        UserRecord edited = form.Record;
         ClearConsoleOutput();
-        // "Saving First" gives way to the outcome, if any, before the
-        // screen is sent.
-        EXPECT_EQ(SaveFirst(), c.saved);
+        // "Saving First" gives way to a failure, if any, before the screen
+        // is sent.
+        EXPECT_EQ(SaveFirst(&form), c.saved);
         EXPECT_EQ(StatusMessages(), c.messages);
-        EXPECT_EQ(RecordDirty, !c.saved);
-        EXPECT_EQ(CurrentRecord, c.record);
+        EXPECT_STREQ(form.SaveNote, c.note);
+        EXPECT_EQ(RecordChanged(form), !c.saved);
+        EXPECT_EQ(form.Number, c.record);
         std::vector<UserRecord> after = ReadCallerFile(Disk.Path);
         if (c.saved) {
             ASSERT_GE(after.size(), c.record);
@@ -400,11 +423,11 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
             std::memcpy(expected.FirstCalled, after[c.record - 1].FirstCalled, DateStampSize);
             EXPECT_EQ(Bytes(after[c.record - 1]), Bytes(expected));
             // What the form shows is what the file holds now.
-            EXPECT_EQ(Bytes(RecordBuffer), Bytes(after[c.record - 1]));
-            EXPECT_EQ(Bytes(RecordAsRead), Bytes(RecordBuffer));
+            EXPECT_EQ(Bytes(form.Record), Bytes(after[c.record - 1]));
+            EXPECT_EQ(Bytes(form.AsRead), Bytes(form.Record));
         } else {
-            EXPECT_STREQ(RecordBuffer.Name, "Sam Sysop");
-            EXPECT_EQ(std::memcmp(RecordBuffer.City, edited.City, sizeof edited.City), 0);
+            EXPECT_STREQ(form.Record.Name, "Sam Sysop");
+            EXPECT_EQ(std::memcmp(form.Record.City, edited.City, sizeof edited.City), 0);
             for (const UserRecord& r : after) EXPECT_STRNE(r.Name, "Sam Sysop");
         }
     }

@@ -65,8 +65,8 @@ protected:
         path = dir + "/user.bbs";
     }
     void TearDown() override {
-        if (UserFile >= 0) FileClose(UserFile);
-        UserFile = -1;
+        if (form.File >= 0) FileClose(form.File);
+        form.File = -1;
         CloseHelpFile();
         ResetConsole();
         RemoveTree(dir);
@@ -77,7 +77,7 @@ protected:
     }
     int Run(const std::string& keys) {
         ScriptKeys(keys);
-        return RunEditor(path);
+        return RunEditor(path, "", &form);
     }
     // The screen after everything written so far.
     std::string Row(int row) {
@@ -88,6 +88,7 @@ protected:
         return text;
     }
     std::string dir, path, original;
+    FormState form;
 };
 
 TEST(CommandLine, Paths) {
@@ -175,7 +176,7 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
         std::vector<std::string> messages;
         int record;  // -1: not looked at
         std::string prompt;
-        bool dirty;
+        bool changed;
         bool quits;
     } cases[] = {
         {".>+=", "", {"Next"}, 3, "", false, false},
@@ -187,13 +188,14 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
         {"qQ", "", {}, 2, "", false, true},
         // "HELP!" gives way to the viewer's message before the screen is sent.
         {"?", "n ", {"No help file"}, 2, "", false, false},
-        {"nN", "bob\r", {}, 2, "Name: bob", true, false},
-        {"cC", "x\r", {}, 2, "City, ST: x", true, false},
+        {"nN", "\x18" "bob\r", {}, 2, "Name: bob", true, false},
+        {"cC", "\x18x\r", {}, 2, "City, ST: x", true, false},
         {"pP", "x\r", {}, 2, "Password: *", true, false},
         {"vV", "s\r", {"Change Privelege"}, 2,
          "Privelege (Twit, Disgrace, Normal, Priveleged, Extra, Sysop): s", true, false},
-        {"mM", "7\r", {"Change Default Msg Area"}, 2, "Enter Area Number 1 - N: 7", true, false},
-        {"kK", "7\r", {"Change Default File Area"}, 2, "Enter Area Number 1 - N: 7", true, false},
+        {"mM", "\x18" "7\r", {"Change Default Msg Area"}, 2, "Enter Area Number 1 - N: 7", true, false},
+        {"kK", "\x18" "7\r", {"Change Default File Area"}, 2, "Enter Area Number 1 - N: 7", true,
+         false},
         {"$", "5\r", {"Set Credit (clear debit)"}, 2, "Enter add'tl credit (dollars): 5", true, false},
         {"dD", "", {"Deleted"}, 2, "", true, false},
         {"fF", "\r", {"Find Someone"}, 2, "Who to look for: ", false, false},
@@ -209,14 +211,13 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
         for (const char* key = c.keys; *key; ++key) {
             Write(records);
             ResetConsole();
-            ASSERT_TRUE(StartEditor(path, {"/nonexistent/sysop.hlp"}));
-            CurrentRecord = 2;
-            ASSERT_TRUE(ReadRecord(2));
+            ASSERT_TRUE(StartEditor(&form, path, {"/nonexistent/sysop.hlp"}));
+            ASSERT_TRUE(LoadRecord(&form, 2));
             ClearConsoleOutput();
             ScriptKeys(c.answer);
             bool quit = false;
             try {
-                DispatchCommand((unsigned char)*key);
+                DispatchCommand(&form, (unsigned char)*key);
             } catch (const EditorExit& exit) {
                 quit = true;
                 EXPECT_EQ(exit.Code, 0) << *key;
@@ -224,15 +225,15 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
             EXPECT_EQ(quit, c.quits) << *key;
             EXPECT_EQ(StatusMessages(), c.messages) << *key;
             if (c.record >= 0) {
-                EXPECT_EQ(CurrentRecord, c.record) << *key;
+                EXPECT_EQ(form.Number, c.record) << *key;
             }
-            EXPECT_EQ(RecordDirty, c.dirty) << *key;
+            EXPECT_EQ(RecordChanged(form), c.changed) << *key;
             if (!c.prompt.empty()) {
                 EXPECT_EQ(Row(0).substr(0, c.prompt.size() + 1), c.prompt + " ") << *key;
             }
             EXPECT_EQ(KeysLeft(), 0u) << *key;
-            if (UserFile >= 0) FileClose(UserFile);
-            UserFile = -1;
+            if (form.File >= 0) FileClose(form.File);
+            form.File = -1;
             CloseHelpFile();
         }
     }
@@ -246,21 +247,20 @@ TEST_F(EditorFileTest, UnrecognisedKeysDoNothing) {
     keys += std::string("\0\x01\x7f\x80\xc8\xff", 6);
     for (char key : keys) {
         ResetConsole();
-        ASSERT_TRUE(StartEditor(path, {"/nonexistent/sysop.hlp"}));
-        CurrentRecord = 2;
-        ASSERT_TRUE(ReadRecord(2));
-        std::string before = Bytes(RecordBuffer);
+        ASSERT_TRUE(StartEditor(&form, path, {"/nonexistent/sysop.hlp"}));
+        ASSERT_TRUE(LoadRecord(&form, 2));
+        std::string before = Bytes(form.Record);
         SendScreen();
         size_t sent = ConsoleBytesSent();
         ScriptKeys("nd+");
-        DispatchCommand((unsigned char)key);
+        DispatchCommand(&form, (unsigned char)key);
         EXPECT_EQ(ConsoleOutput().substr(sent), "") << int((unsigned char)key);
         EXPECT_EQ(KeysLeft(), 0u) << int((unsigned char)key);
-        EXPECT_EQ(CurrentRecord, 2) << int((unsigned char)key);
-        EXPECT_FALSE(RecordDirty) << int((unsigned char)key);
-        EXPECT_EQ(Bytes(RecordBuffer), before) << int((unsigned char)key);
-        FileClose(UserFile);
-        UserFile = -1;
+        EXPECT_EQ(form.Number, 2) << int((unsigned char)key);
+        EXPECT_FALSE(RecordChanged(form)) << int((unsigned char)key);
+        EXPECT_EQ(Bytes(form.Record), before) << int((unsigned char)key);
+        FileClose(form.File);
+        form.File = -1;
         CloseHelpFile();
     }
     EXPECT_EQ(ReadFileBytes(path), original);
@@ -276,7 +276,7 @@ TEST_F(EditorFileTest, TypeAheadLostAfterUnknownKey) {
         {"Letter", "gn"},
         {"Digit", "5z"},
         {"CursorKey", "\033[Cn"},
-        {"FunctionKey", "\033OPz"},
+        {"FunctionKey", "\033OQz"},  // F2: F1 and F10 are commands
         {"CursorKeyThenCommands", "\033[Dz+-"},
         {"AltKey", "\033zn"},
     };
@@ -285,7 +285,7 @@ TEST_F(EditorFileTest, TypeAheadLostAfterUnknownKey) {
         ResetConsole();
         ScriptKeys(c.typedAhead);  // everything behind the first key is flushed
         ScriptKeys("d");
-        EXPECT_EQ(RunEditor(path), 0) << c.name;
+        EXPECT_EQ(RunEditor(path, "", &form), 0) << c.name;
         std::vector<UserRecord> after = ReadCallerFile(path);
         ASSERT_EQ(after.size(), 2u) << c.name;
         EXPECT_STREQ(after[0].Name, "Caller 1") << c.name;
@@ -298,7 +298,7 @@ TEST_F(EditorFileTest, EnterAndBlankAtThePromptDoNothing) {
     Write(Callers(2));
     // Each key typed on its own, so none is thrown away as typed ahead.
     for (const char* key : {"\r", " ", "\r", " ", " ", "d"}) ScriptKeys(key);
-    EXPECT_EQ(RunEditor(path), 0);
+    EXPECT_EQ(RunEditor(path, "", &form), 0);
     // Waits: the first command key, the five ignored, the key after "d".
     const std::vector<KeyWait>& waits = KeyWaits();
     ASSERT_EQ(waits.size(), 7u);
@@ -349,7 +349,7 @@ TEST_F(EditorFileTest, Navigation) {
         Write(Callers(c.records));
         ResetConsole();
         EXPECT_EQ(Run(c.keys), 0) << c.name;
-        EXPECT_EQ(CurrentRecord, c.record) << c.name;
+        EXPECT_EQ(form.Number, c.record) << c.name;
         EXPECT_EQ(StatusMessages(), AfterBanner(c.messages)) << c.name;
         EXPECT_EQ(ReadFileBytes(path), original) << c.name;
         // The form shows the record the editor is on.
@@ -369,7 +369,7 @@ TEST_F(EditorFileTest, StatusLineShowsTheLastMessage) {
 TEST_F(EditorFileTest, SavedRecordIsStampedAndNothingElseChanges) {
     std::vector<UserRecord> records = Callers(3);
     Write(records);
-    EXPECT_EQ(Run("+nbob smith\r+"), 0);
+    EXPECT_EQ(Run("+n\x18" "bob smith\r+"), 0);
     // "Saving First" gives way to "Next" before the screen is sent.
     EXPECT_EQ(StatusMessages(), AfterBanner({"Next"}));
     std::vector<UserRecord> after = ReadCallerFile(path);
@@ -380,7 +380,7 @@ TEST_F(EditorFileTest, SavedRecordIsStampedAndNothingElseChanges) {
     SET_TEXT(expected, Name, "Bob Smith");
     std::memcpy(expected.FirstCalled, SaveStamp, sizeof expected.FirstCalled);
     EXPECT_EQ(Bytes(after[1]), Bytes(expected));
-    EXPECT_EQ(CurrentRecord, 3);
+    EXPECT_EQ(form.Number, 3);
 }
 
 TEST_F(EditorFileTest, NextOnLastSavesFirst) {
@@ -392,8 +392,8 @@ TEST_F(EditorFileTest, NextOnLastSavesFirst) {
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(Word(after[2].Flags), DeletedFlag);
     EXPECT_STREQ(after[2].FirstCalled, SaveStamp);
-    EXPECT_EQ(CurrentRecord, 3);
-    EXPECT_FALSE(RecordDirty);
+    EXPECT_EQ(form.Number, 3);
+    EXPECT_FALSE(RecordChanged(form));
 }
 
 TEST_F(EditorFileTest, NewRecordIsAppendedOnlyWhenChanged) {
@@ -420,7 +420,7 @@ TEST_F(EditorFileTest, NewRecordIsAppendedOnlyWhenChanged) {
     // The board's own bytes come from the last record.
     EXPECT_EQ(std::memcmp(added.OpaqueText, records[11].OpaqueText, sizeof added.OpaqueText), 0);
     EXPECT_EQ(Word(added.OpaqueWordG), Word(records[11].OpaqueWordG));
-    EXPECT_EQ(CurrentRecord, 1);
+    EXPECT_EQ(form.Number, 1);
 
     // Moved away from unchanged, it never reaches the file.
     ResetConsole();
@@ -467,7 +467,7 @@ TEST_F(EditorFileTest, FullFile) {
         Write(Callers(1));
         ASSERT_EQ(truncate(path.c_str(), off_t(c.records) * RecordSize), 0);
         EXPECT_EQ(Run(c.keys), 0) << c.name;
-        EXPECT_EQ(CurrentRecord, c.record) << c.name;
+        EXPECT_EQ(form.Number, c.record) << c.name;
         EXPECT_EQ(StatusMessages(), AfterBanner(c.messages)) << c.name;
         struct stat info;
         ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -509,7 +509,7 @@ TEST_F(EditorFileTest, QuitSavesAChangedRecord) {
     SetWord(expected.Flags, DeletedFlag);
     std::memcpy(expected.FirstCalled, SaveStamp, sizeof expected.FirstCalled);
     EXPECT_EQ(Bytes(after[1]), Bytes(expected));
-    EXPECT_EQ(UserFile, -1);
+    EXPECT_EQ(form.File, -1);
 
     // The form stays above row 22; the two bottom rows are cleared and the
     // cursor is left at the start of row 22.
@@ -527,12 +527,13 @@ TEST_F(EditorFileTest, MissingFileIsReported) {
     std::string missing = dir + "/none.bbs";
     ScriptKeys("q");
     int openError = 0;
-    EXPECT_FALSE(StartEditor(missing, {"/nonexistent/sysop.hlp"}, &openError));
+    FormState form;
+    EXPECT_FALSE(StartEditor(&form, missing, {"/nonexistent/sysop.hlp"}, &openError));
     EXPECT_EQ(openError, ENOENT);
+    EXPECT_EQ(form.File, -1);
     EXPECT_EQ(RunEditor(missing), 1);
     // Said by the program on standard error; nothing is drawn.
     EXPECT_EQ(ConsoleOutput(), "");
-    EXPECT_EQ(UserFile, -1);
     EXPECT_FALSE(FileExists(missing.c_str()));
 }
 
@@ -579,7 +580,7 @@ TEST_F(EditorFileTest, FailedSaveKeepsTheRecord) {
     {
         FileSizeLimit limit(2 * RecordSize);
         ASSERT_TRUE(limit.ok);
-        code = RunEditor(path);
+        code = RunEditor(path, "", &form);
     }
     EXPECT_EQ(code, 0);
     std::vector<std::string> messages = StatusMessages();
@@ -591,9 +592,9 @@ TEST_F(EditorFileTest, FailedSaveKeepsTheRecord) {
     // The second Q may try once more, but nothing else happens.
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(KeysLeft(), 0u);  // the Q after "d" did not quit
-    EXPECT_EQ(CurrentRecord, 3);
-    EXPECT_STREQ(RecordBuffer.Name, "Bob");
-    EXPECT_TRUE(RecordDirty);
+    EXPECT_EQ(form.Number, 3);
+    EXPECT_STREQ(form.Record.Name, "Bob");
+    EXPECT_TRUE(RecordChanged(form));
     EXPECT_EQ(ReadFileBytes(path), original);
 }
 
@@ -611,7 +612,7 @@ TEST_F(EditorFileTest, RedrawBetweenTheTwoQuitsKeepsTheSecondArmed) {
     {
         FileSizeLimit limit(2 * RecordSize);
         ASSERT_TRUE(limit.ok);
-        code = RunEditor(path);
+        code = RunEditor(path, "", &form);
     }
     EXPECT_EQ(code, 0);
     EXPECT_GT(KeysLeft(), 0u) << "the second Q did not quit";
@@ -644,7 +645,7 @@ TEST_F(EditorFileTest, FailedSaveOnEveryMovingCommand) {
         {
             FileSizeLimit limit(2 * RecordSize);
             ASSERT_TRUE(limit.ok);
-            code = RunEditor(path);
+            code = RunEditor(path, "", &form);
         }
         // Input ended with the change unsaved.
         EXPECT_EQ(code, 1) << c.name;
@@ -653,8 +654,8 @@ TEST_F(EditorFileTest, FailedSaveOnEveryMovingCommand) {
         ASSERT_GE(messages.size(), 3u) << c.name;
         EXPECT_EQ(messages[2], "Cant save record") << c.name;
         for (size_t i = 3; i < messages.size(); ++i) EXPECT_NE(messages[i], c.message) << c.name;
-        EXPECT_EQ(CurrentRecord, 3) << c.name;
-        EXPECT_STREQ(RecordBuffer.Name, "Bob") << c.name;
+        EXPECT_EQ(form.Number, 3) << c.name;
+        EXPECT_STREQ(form.Record.Name, "Bob") << c.name;
         EXPECT_EQ(ReadFileBytes(path), original) << c.name;
     }
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 
 namespace {
 

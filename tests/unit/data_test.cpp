@@ -1,5 +1,5 @@
-// Checks on the bundled help file data/sysop.hlp: every command key has a
-// topic, every topic fits the help window (13 lines of at most 71
+// Checks on the bundled help file data/sysop.hlp: every key of the command
+// table has a topic, every topic fits the help window (13 lines of at most 71
 // characters), backslashes start only marker lines, and the file is plain
 // 7-bit text with LF line ends.
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "core/commandtable.h"
 
 namespace {
 
@@ -68,17 +70,25 @@ HelpFile LoadHelp() {
     return help;
 }
 
-const char CommandKeys[] = ".>+=,<-_BZAEQNCPVMKDUROFI$!?";
-
 TEST(HelpFile, Exists) {
     HelpFile help = LoadHelp();
     ASSERT_FALSE(help.Bytes.empty()) << HelpPath << " is missing or empty";
 }
 
+// Every key of the command table that can be typed at the help prompt has
+// its own topic, and every command the topic the table names for it.
 TEST(HelpFile, EveryCommandKeyHasATopic) {
     HelpFile help = LoadHelp();
-    for (const char* key = CommandKeys; *key; ++key)
-        EXPECT_EQ(help.Topics.count(*key), 1u) << "no topic for key '" << *key << "'";
+    for (size_t i = 0; i < EditorCommandCount; ++i) {
+        const EditorCommand& command = EditorCommands[i];
+        for (int key : command.Keys) {
+            if (key <= 0 || key > 255) continue;
+            char topic = char(std::toupper(key));
+            EXPECT_EQ(help.Topics.count(topic), 1u) << "no topic for key '" << topic << "'";
+        }
+        EXPECT_EQ(help.Topics.count(command.HelpTopic), 1u)
+            << "no topic '" << command.HelpTopic << "' for command " << i;
+    }
 }
 
 TEST(HelpFile, EveryTopicHasText) {

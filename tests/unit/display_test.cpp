@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/editor.h"
+#include "core/formstate.h"
 #include "screen/charset.h"
 #include "screen/display.h"
 #include "screen/form.h"
@@ -22,16 +24,13 @@ protected:
     void SetUp() override {
         ResetConsole();
         InitTerminalGeometry();
-        RecordDirty = false;  // whatever a test before left there
         screen = NewScreen();
-        DrawForm();
+        DrawEditorForm();
     }
     void TearDown() override { FreeScreen(screen); }
     // Shows r as record number n and brings the screen up to date.
     void Show(const UserRecord& r, uint16_t n = 1) {
-        RecordBuffer = r;
-        CurrentRecord = n;
-        ShowRecord();
+        ShowRecord(r, n, {false, false});
         FeedScreen(screen, ConsoleOutput());
         ClearConsoleOutput();
     }
@@ -241,9 +240,7 @@ TEST_F(DisplayTest, ControlBytesShowAsPlaceholder) {
     SET_TEXT(r, Name, "Bad\033[2JGuy\x7f");
     SET_TEXT(r, City, "Tab\tBell\a\xc8\xff");  // bytes from 128 up go out as they are
     SET_TEXT(r, LastCalled, "\x01\x1f stamp");
-    RecordBuffer = r;
-    CurrentRecord = 1;
-    ShowRecord();
+    ShowRecord(r, 1, {false, false});
     EXPECT_EQ(ConsoleOutput().find("\033[2J"), std::string::npos);
     EXPECT_EQ(ConsoleOutput().find('\a'), std::string::npos);
     EXPECT_EQ(ConsoleOutput().find('\t'), std::string::npos);
@@ -257,15 +254,17 @@ TEST_F(DisplayTest, ControlBytesShowAsPlaceholder) {
 
 namespace {
 
-// The record's state on row 10, with the record number; each marker comes
-// and goes with its state and leaves nothing behind.
+// The record's state on row 10, with the record number, as the form tells
+// it: changed while its bytes differ from the record as read, marked by
+// the delete bit alone. Each marker comes and goes with its state and
+// leaves nothing behind.
 TEST_F(DisplayTest, StateMarkersOnTheRecordRow) {
     struct Case {
         const char* name;
-        bool dirty;
+        bool changed;
         unsigned flags;
-        std::string changed;  // columns 53-59
-        std::string marked;   // columns 64-77
+        std::string changedCells;  // columns 53-59
+        std::string markedCells;   // columns 64-77
     } cases[] = {
         {"Clean", false, 0, "       ", "              "},
         {"Changed", true, 0, "CHANGED", "              "},
@@ -274,22 +273,28 @@ TEST_F(DisplayTest, StateMarkersOnTheRecordRow) {
         {"OtherBitsOnly", false, 0xFFFE, "       ", "              "},
     };
     UserRecord r = FullCaller();
+    auto showForm = [&](bool changed, unsigned flags) {
+        FormState form;
+        TakeRecord(&form, 17, r, true);
+        SetWord(form.Record.Flags, flags);
+        // As read: the same bytes, or a record whose city was edited since.
+        form.AsRead = form.Record;
+        if (changed) SET_TEXT(form.AsRead, City, "Elsewhere");
+        ShowFormRecord(form);
+        FeedScreen(screen, ConsoleOutput());
+        ClearConsoleOutput();
+    };
     for (const Case& c : cases) {
         // Both markers up first, so a marker that is not redrawn shows.
-        RecordDirty = true;
-        SetWord(r.Flags, DeletedFlag);
-        Show(r, 17);
-        RecordDirty = c.dirty;
-        SetWord(r.Flags, c.flags);
-        Show(r, 17);
-        EXPECT_EQ(At(10, 53, 7), c.changed) << c.name;
-        EXPECT_EQ(At(10, 64, 14), c.marked) << c.name;
+        showForm(true, DeletedFlag);
+        showForm(c.changed, c.flags);
+        EXPECT_EQ(At(10, 53, 7), c.changedCells) << c.name;
+        EXPECT_EQ(At(10, 64, 14), c.markedCells) << c.name;
         EXPECT_EQ(At(10, 0, 53), LabelRow("RECORD #").substr(0, 16) + "17" + std::string(35, ' '))
             << c.name;
         EXPECT_EQ(At(10, 60, 4), "    ") << c.name;
         EXPECT_EQ(At(10, 78, 2), " |") << c.name;
     }
-    RecordDirty = false;
 }
 
 // On a UTF-8 terminal the code page's characters go out as UTF-8, one
@@ -301,9 +306,7 @@ TEST_F(DisplayTest, CodePageTextOnAUtf8Terminal) {
     SET_TEXT(r, City, "K\x94ln\x01\xc4\xff");
     std::memset(r.LastCalled, 0xB0, sizeof r.LastCalled);
     TerminalUtf8 = true;
-    RecordBuffer = r;
-    CurrentRecord = 1;
-    ShowRecord();
+    ShowRecord(r, 1, {false, false});
     TerminalUtf8 = false;
     TermScreen* utf8 = NewUtf8Screen();
     FeedScreen(utf8, ConsoleOutput());

@@ -1,17 +1,22 @@
 // The commands that change the record on the form (name, city, password,
-// privilege, areas, credit, delete): what each answer does to the buffer and
-// to RecordDirty, and a session that edits every field and saves it.
+// privilege, areas, credit, delete): what each answer does to the record
+// and whether it then counts as changed, the rules every answer shares
+// (it starts from the value, Enter keeps it, Esc cancels), and a session
+// that edits every field and saves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/editor.h"
+#include "input/field.h"
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
 #include "tests/harness/scratch_dir.h"
+#include "tests/harness/vterm_screen.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
@@ -29,29 +34,45 @@ UserRecord Sample() {
     return r;
 }
 
-// Runs one command on the sample record with the answer typed.
+typedef void (*Command)(FormState*);
+
+// Runs one command on the sample record, as read from no file, with the
+// answer typed.
 struct Outcome {
     UserRecord record;
-    bool dirty;
+    bool changed;
     std::vector<std::string> messages;
+    std::string prompt;  // row 0 of the screen as the first key came
+    int cursor;          // its column then
 };
 
-Outcome RunCommand(void (*command)(), const std::string& keys, const UserRecord& start = Sample()) {
+Outcome RunCommand(Command command, const std::string& keys, const UserRecord& start = Sample()) {
     ResetConsole();
     InitTerminalGeometry();
-    RecordBuffer = start;
-    CurrentRecord = 1;
-    RecordDirty = false;
+    FormState form;
+    TakeRecord(&form, 1, start, true);
     ScriptKeys(keys);
     if (!keys.empty() && keys.back() == '\033') ScriptPause();  // a lone Esc, not the end of input
-    command();
-    Outcome o{RecordBuffer, RecordDirty, StatusMessages()};
+    command(&form);
+    Outcome o{form.Record, RecordChanged(form), StatusMessages(), "", -1};
     EXPECT_EQ(KeysLeft(), 0u) << "the command left keys unread";
+    // The screen at the first wait for a key: the prompt and what the
+    // answer starts as.
+    if (!KeyWaits().empty()) {
+        TermScreen* screen = NewScreen();
+        FeedScreen(screen, ConsoleOutput().substr(0, KeyWaits()[0].Bytes));
+        o.prompt = ScreenRow(screen, 0);
+        o.cursor = ScreenCursor(screen).col;
+        FreeScreen(screen);
+    }
     return o;
 }
 
-void MsgArea() { ChangeArea(false); }
-void FileArea() { ChangeArea(true); }
+const char* const Cut = "\x18";  // Ctrl-X: the answer's start erased
+
+std::string Padded(const std::string& text, size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
 
 // The bytes outside the given field range are those of the sample.
 void ExpectOnlyChanged(const UserRecord& after, size_t from, size_t size, const std::string& name) {
@@ -70,26 +91,28 @@ void ExpectOnlyChanged(const UserRecord& after, size_t from, size_t size, const 
 TEST(TextCommands, AnswersAndLimits) {
     struct Case {
         const char* name;
-        void (*command)();
+        Command command;
         std::string keys;
         std::string stored;
         std::vector<std::string> messages;
     } cases[] = {
-        {"NameNormalised", ChangeName, "jOHN   sMITH\r", "John Smith", {}},
-        {"NameLongest", ChangeName, std::string(35, 'a') + "\r", "A" + std::string(34, 'a'), {}},
-        {"NameTooLong", ChangeName, std::string(36, 'a') + "\r\x12\b\r", "A" + std::string(34, 'a'),
-         {"Too long"}},
-        {"NameThreeWords", ChangeName, "a b c\rab\r", "Ab", {"0 to 2 words."}},
-        {"NameEmpty", ChangeName, "\r", "", {}},
-        {"CityTwoWords", ChangeCity, "Dallas, TX\r", "Dallas Tx", {}},
-        {"CityThreeWords", ChangeCity, "fort worth tx\r", "Fort Worth Tx", {}},
-        {"CityFourWords", ChangeCity, "san luis obispo, ca\rslo\r", "Slo", {"0 to 3 words."}},
-        {"CityEmpty", ChangeCity, "\033", "", {}},
-        {"PasswordCapitalised", ChangePassword, "sECRET\r", "Secret", {}},
+        {"NameNormalised", ChangeName, Cut + std::string("jOHN   sMITH\r"), "John Smith", {}},
+        {"NameLongest", ChangeName, Cut + std::string(35, 'a') + "\r", "A" + std::string(34, 'a'), {}},
+        {"NameTooLong", ChangeName, Cut + std::string(36, 'a') + "\r\x12\b\r",
+         "A" + std::string(34, 'a'), {"Too long"}},
+        {"NameThreeWords", ChangeName, Cut + std::string("a b c\rab\r"), "Ab", {"0 to 2 words."}},
+        {"NameEmpty", ChangeName, Cut + std::string("\r"), "", {}},
+        {"NameEdited", ChangeName, "\b\b\b\bLADY\r", "Old Lady", {}},
+        {"NameAppended", ChangeName, "s\r", "Old Names", {}},
+        {"CityTwoWords", ChangeCity, Cut + std::string("Dallas, TX\r"), "Dallas Tx", {}},
+        {"CityThreeWords", ChangeCity, Cut + std::string("fort worth tx\r"), "Fort Worth Tx", {}},
+        {"CityFourWords", ChangeCity, Cut + std::string("san luis obispo, ca\rslo\r"), "Slo",
+         {"0 to 3 words."}},
+        {"CityEmpty", ChangeCity, Cut + std::string("\r"), "", {}},
+        {"PasswordCapitalised", ChangePassword, "zEBRA\r", "Zebra", {}},
         {"PasswordLongest", ChangePassword, std::string(15, 'Q') + "\r", "Q" + std::string(14, 'q'), {}},
         {"PasswordTooLong", ChangePassword, std::string(16, 'q') + "\rq\r", "Q", {"Too long"}},
         {"PasswordTwoWords", ChangePassword, "two words\rone\r", "One", {"0 to 1 words."}},
-        {"PasswordEmpty", ChangePassword, "\r", "", {}},
         {"PasswordEndsAtSwitch", ChangePassword, "abc/def\r", "Abc", {}},
     };
     for (const Case& c : cases) {
@@ -98,7 +121,7 @@ TEST(TextCommands, AnswersAndLimits) {
                             : c.command == ChangeCity ? o.record.City
                                                       : o.record.Password;
         EXPECT_EQ(std::string(field), c.stored) << c.name;
-        EXPECT_TRUE(o.dirty) << c.name;
+        EXPECT_TRUE(o.changed) << c.name;
         EXPECT_EQ(o.messages, c.messages) << c.name;
         size_t from = c.command == ChangeName   ? offsetof(UserRecord, Name)
                       : c.command == ChangeCity ? offsetof(UserRecord, City)
@@ -108,13 +131,114 @@ TEST(TextCommands, AnswersAndLimits) {
     }
 }
 
+// Every answer: it starts as the field's value, or empty where it has no
+// value to show, with the cursor behind it; Enter on it as it stands
+// keeps the record, and Esc gives the command up whatever was typed.
+TEST(Answers, StartFromTheValueEnterKeepsEscCancels) {
+    const std::string level = "Privelege (Twit, Disgrace, Normal, Priveleged, Extra, Sysop): ";
+    struct Case {
+        const char* name;
+        Command command;
+        std::string keys;
+        std::string shown;  // row 0 when the first key is read
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"NameEnter", ChangeName, "\r", "Name: Old Name", {}},
+        {"NameEsc", ChangeName, "\033", "Name: Old Name", {"Cancelled"}},
+        {"NameRetypedEsc", ChangeName, "\x18" "bob\033", "Name: Old Name", {"Cancelled"}},
+        {"NameErasedAndRecalled", ChangeName, "\x18\x12\r", "Name: Old Name", {}},
+        {"NameRetypedSame", ChangeName, "\x18old  NAME\r", "Name: Old Name", {}},
+        {"CityEnter", ChangeCity, "\r", "City, ST: Old Town", {}},
+        {"CityEsc", ChangeCity, "\bn\033", "City, ST: Old Town", {"Cancelled"}},
+        {"PasswordEnter", ChangePassword, "\r", "Password: ", {"Password unchanged"}},
+        {"PasswordEsc", ChangePassword, "new\033", "Password: ", {"Cancelled"}},
+        {"PasswordSame", ChangePassword, "secret\r", "Password: ", {}},
+        {"PrivilegeEnter", ChangePrivilege, "\r", level, {"Change Privelege"}},
+        {"PrivilegeSameLetter", ChangePrivilege, "e\r", level, {"Change Privelege"}},
+        {"PrivilegeEsc", ChangePrivilege, "s\033", level, {"Change Privelege", "Cancelled"}},
+        {"MsgAreaEnter", ChangeMsgArea, "\r", "Enter Area Number 1 - N: 4", {"Change Default Msg Area"}},
+        {"MsgAreaSame", ChangeMsgArea, "\b4\r", "Enter Area Number 1 - N: 4", {"Change Default Msg Area"}},
+        {"MsgAreaEsc", ChangeMsgArea, "\x18" "7\033", "Enter Area Number 1 - N: 4",
+         {"Change Default Msg Area", "Cancelled"}},
+        {"FileAreaEnter", ChangeFileArea, "\r", "Enter Area Number 1 - N: 5", {"Change Default File Area"}},
+        {"FileAreaEsc", ChangeFileArea, "\033", "Enter Area Number 1 - N: 5",
+         {"Change Default File Area", "Cancelled"}},
+        {"CreditEsc", SetCredit, "=5\033", "Enter add'tl credit (dollars): ",
+         {"Set Credit (clear debit)", "Cancelled"}},
+        {"PickEsc", PickCommand, "2\033", "Enter Record Number 1 - N: ",
+         {"Position to Record Number", "Cancelled"}},
+        {"FindEsc", FindCommand, "bob\033", "Who to look for: ", {"Find Someone", "Cancelled"}},
+        {"MarkOldEsc", MarkOldCommand, "30\033", "Delete Users how many days old: ",
+         {"Mark Old Users as Deleted", "Cancelled"}},
+    };
+    UserRecord sample = Sample();
+    SET_TEXT(sample, Password, "Secret");
+    for (const Case& c : cases) {
+        AnswerBuffer[0] = 0;
+        Outcome o = RunCommand(c.command, c.keys, sample);
+        EXPECT_EQ(o.prompt, Padded(c.shown, 80)) << c.name;
+        EXPECT_EQ(o.cursor, int(c.shown.size())) << c.name;
+        EXPECT_EQ(o.messages, c.messages) << c.name;
+        EXPECT_FALSE(o.changed) << c.name;
+        EXPECT_EQ(std::memcmp(&o.record, &sample, sizeof sample), 0) << c.name;
+    }
+    // Esc leaves the last search text for the next find.
+    std::strcpy(AnswerBuffer, "smith");
+    RunCommand(FindCommand, "\x18jones\033");
+    EXPECT_STREQ(AnswerBuffer, "smith");
+    AnswerBuffer[0] = 0;
+}
+
+// A change taken back by hand is no change: the bytes are as read, the
+// form shows no CHANGED, and quit writes nothing.
+TEST(Answers, AChangeUndoneIsNoChange) {
+    struct Case {
+        const char* name;
+        std::string keys;
+    } cases[] = {
+        {"DeleteThenUndelete", "du"},
+        {"PrivilegeSameLetter", "ve\r"},
+        {"PrivilegeAndBack", "vs\rve\r"},
+        {"NameRetypedSame", "n\x18old  NAME\r"},
+        {"NameAndBack", "n\x18" "bob\rn\x18old name\r"},
+        {"LongerNameAndBack", "n\x18" "bobby longname\rn\x18old name\r"},
+        {"AreaRetypedSame", "m\b4\r"},
+        {"CityAndBack", "c\x18" "elsewhere\rc\x18old town\r"},
+    };
+    std::string dir = MakeScratchDir();
+    ASSERT_FALSE(dir.empty());
+    std::string path = dir + "/user.bbs";
+    for (const Case& c : cases) {
+        ResetConsole();
+        ASSERT_TRUE(WriteCallerFile(path, {Sample(), Sample()}));
+        const std::string original = ReadFileBytes(path);
+        // Each command on its own, so none is typed ahead of the one before.
+        for (char key : c.keys) ScriptKeys(std::string(1, key));
+        ScriptKeys("q");
+        EXPECT_EQ(RunEditor(path), 0) << c.name;
+        EXPECT_EQ(ReadFileBytes(path), original) << c.name;
+        std::vector<std::string> messages = StatusMessages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "Saving First"), 0) << c.name;
+        // The form as it stood when Q was read.
+        TermScreen* screen = NewScreen();
+        FeedScreen(screen, ConsoleOutput().substr(0, KeyWaits().back().Bytes));
+        EXPECT_EQ(ScreenRow(screen, 10).substr(53, 7), "       ") << c.name;
+        EXPECT_EQ(ScreenRow(screen, 13).substr(14, 9), "Old Name ") << c.name;
+        FreeScreen(screen);
+    }
+    RemoveTree(dir);
+    ResetConsole();
+}
+
 TEST(TextCommands, PasswordNeverEchoed) {
     ResetConsole();
     InitTerminalGeometry();
-    RecordBuffer = Sample();
+    FormState form;
+    TakeRecord(&form, 1, Sample(), true);
     ScriptKeys("hidden\r");
-    ChangePassword();
-    EXPECT_STREQ(RecordBuffer.Password, "Hidden");
+    ChangePassword(&form);
+    EXPECT_STREQ(form.Record.Password, "Hidden");
+    EXPECT_EQ(ConsoleOutput().find("Secret"), std::string::npos);
     EXPECT_EQ(ConsoleOutput().find("hidden"), std::string::npos);
     EXPECT_NE(ConsoleOutput().find("Password: "), std::string::npos);
     EXPECT_NE(ConsoleOutput().find("******"), std::string::npos);
@@ -142,7 +266,7 @@ TEST(PrivilegeCommand, Answers) {
     for (const Case& c : cases) {
         Outcome o = RunCommand(ChangePrivilege, c.keys, start);
         EXPECT_EQ(SignedWord(o.record.Privilege), c.level) << c.keys;
-        EXPECT_TRUE(o.dirty) << c.keys;
+        EXPECT_EQ(o.changed, c.level != Extra) << c.keys;
         EXPECT_EQ(o.messages, c.messages) << c.keys;
         ExpectOnlyChanged(o.record, offsetof(UserRecord, Privilege), 2, c.keys);
     }
@@ -153,33 +277,36 @@ TEST(AreaCommands, Answers) {
         const char* keys;
         unsigned area;  // 0: unchanged
         std::vector<std::string> extra;  // messages after the command's own
+        bool typedOn;   // the digit of area goes behind the area's own digit
     } cases[] = {
-        {"7\r", 7, {}},
-        {"0\r", 0, {}},
-        {"abc\r", 0, {}},
-        {"\r", 0, {}},
-        {" 12\r", 0, {}},  // kept as typed, so it reads as no number
-        {"12abc\r", 12, {}},
-        {"65535\r", 65535, {}},
-        {"70000\r", 65535, {}},
-        {"12,5\r9\r", 9, {"0 to 1 words."}},
-        {"12345678901\r3\r", 3, {"Too long"}},
+        {"\x18" "7\r", 7, {}, false},
+        {"\x18" "0\r", 0, {}, false},
+        {"\x18" "abc\r", 0, {}, false},
+        {"\x18\r", 0, {}, false},
+        {"\x18 12\r", 0, {}, false},  // kept as typed, so it reads as no number
+        {"\x18" "12abc\r", 12, {}, false},
+        {"\x18" "65535\r", 65535, {}, false},
+        {"\x18" "70000\r", 65535, {}, false},
+        {"\x18" "12,5\r9\r", 9, {"0 to 1 words."}, false},
+        {"\x18" "12345678901\r3\r", 3, {"Too long"}, false},
+        {"2\r", 2, {}, true},  // 42 and 52
     };
     struct Which {
-        void (*command)();
+        Command command;
         const char* message;
         size_t offset;
         unsigned before;
     } whichs[] = {
-        {MsgArea, "Change Default Msg Area", offsetof(UserRecord, MsgArea), 4},
-        {FileArea, "Change Default File Area", offsetof(UserRecord, FileArea), 5},
+        {ChangeMsgArea, "Change Default Msg Area", offsetof(UserRecord, MsgArea), 4},
+        {ChangeFileArea, "Change Default File Area", offsetof(UserRecord, FileArea), 5},
     };
     for (const Which& w : whichs) {
         for (const Case& c : cases) {
             Outcome o = RunCommand(w.command, c.keys);
             const Word16& field = *(const Word16*)((const char*)&o.record + w.offset);
-            EXPECT_EQ(Word(field), c.area ? c.area : w.before) << w.message << " " << c.keys;
-            EXPECT_EQ(o.dirty, c.area != 0) << w.message << " " << c.keys;
+            unsigned area = c.typedOn ? w.before * 10 + c.area : c.area ? c.area : w.before;
+            EXPECT_EQ(Word(field), area) << w.message << " " << c.keys;
+            EXPECT_EQ(o.changed, area != w.before) << w.message << " " << c.keys;
             std::vector<std::string> messages{w.message};
             messages.insert(messages.end(), c.extra.begin(), c.extra.end());
             EXPECT_EQ(o.messages, messages) << c.keys;
@@ -219,7 +346,7 @@ TEST(CreditCommand, Answers) {
         Outcome o = RunCommand(SetCredit, c.keys, start);
         EXPECT_EQ(SignedWord(o.record.Credit), c.newCredit) << c.name;
         EXPECT_EQ(SignedWord(o.record.Debit), c.newDebit) << c.name;
-        EXPECT_EQ(o.dirty, c.dirty) << c.name;
+        EXPECT_EQ(o.changed, c.dirty) << c.name;
         std::vector<std::string> messages{"Set Credit (clear debit)"};
         messages.insert(messages.end(), c.extra.begin(), c.extra.end());
         EXPECT_EQ(o.messages, messages) << c.name;
@@ -235,7 +362,7 @@ TEST(DeleteCommand, SetsOnlyItsBit) {
         SetWord(start.Flags, c.before);
         Outcome o = RunCommand(MarkDeleted, "", start);
         EXPECT_EQ(Word(o.record.Flags), c.after) << c.before;
-        EXPECT_TRUE(o.dirty) << c.before;
+        EXPECT_EQ(o.changed, c.after != c.before) << c.before;
         EXPECT_EQ(o.messages, std::vector<std::string>{"Deleted"}) << c.before;
         UserRecord expected = start;
         SetWord(expected.Flags, c.after);
@@ -245,18 +372,18 @@ TEST(DeleteCommand, SetsOnlyItsBit) {
 
 // The input ending halfway through an answer changes nothing.
 TEST(EditingCommands, EndOfInputChangesNothing) {
-    void (*commands[])() = {ChangeName, ChangeCity, ChangePassword, ChangePrivilege, MsgArea,
-                            FileArea,   SetCredit};
-    for (void (*command)() : commands) {
+    Command commands[] = {ChangeName,    ChangeCity,     ChangePassword, ChangePrivilege,
+                          ChangeMsgArea, ChangeFileArea, SetCredit};
+    for (Command command : commands) {
         ResetConsole();
         InitTerminalGeometry();
-        RecordBuffer = Sample();
-        RecordDirty = false;
+        FormState form;
+        TakeRecord(&form, 1, Sample(), true);
         ScriptKeys("9");
-        command();
-        EXPECT_FALSE(RecordDirty);
+        command(&form);
+        EXPECT_FALSE(RecordChanged(form));
         UserRecord sample = Sample();
-        EXPECT_EQ(std::memcmp(&RecordBuffer, &sample, sizeof RecordBuffer), 0);
+        EXPECT_EQ(std::memcmp(&form.Record, &sample, sizeof sample), 0);
     }
     ResetConsole();
 }
@@ -274,17 +401,18 @@ TEST(EditingSession, EveryFieldReachesTheFile) {
     ASSERT_TRUE(WriteCallerFile(path, records));
 
     ScriptKeys("+");
-    ScriptKeys("nann  LEE\r");
-    ScriptKeys("cboston, ma\r");
+    ScriptKeys("n\x18" "ann  LEE\r");
+    ScriptKeys("c\x18" "boston, ma\r");
     ScriptKeys("pzebra\r");
     ScriptKeys("vs\r");
-    ScriptKeys("m12\r");
-    ScriptKeys("k34\r");
+    ScriptKeys("m\x18" "12\r");
+    ScriptKeys("k\x18" "34\r");
     ScriptKeys("$=10\r");
     ScriptKeys("d");
     ScriptKeys("+");
     ScriptKeys("q");
-    EXPECT_EQ(RunEditor(path), 0);
+    FormState form;
+    EXPECT_EQ(RunEditor(path, "", &form), 0);
 
     std::vector<UserRecord> after = ReadCallerFile(path);
     ASSERT_EQ(after.size(), 3u);
@@ -307,7 +435,7 @@ TEST(EditingSession, EveryFieldReachesTheFile) {
     const unsigned char* a = (const unsigned char*)&after[1];
     const unsigned char* e = (const unsigned char*)&expected;
     for (size_t i = 0; i < RecordSize; ++i) EXPECT_EQ(a[i], e[i]) << "byte " << i;
-    EXPECT_EQ(CurrentRecord, 3);
+    EXPECT_EQ(form.Number, 3);
     RemoveTree(dir);
     ResetConsole();
 }

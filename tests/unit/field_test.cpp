@@ -1,6 +1,7 @@
 // Field entry and prompted entry: the length and word checks with their
 // messages, asking again until an answer fits, the normalised form (with
-// the switch character), and PromptEntry's template and cut.
+// the switch character), an answer that starts from a value, Esc that
+// gives up, and PromptEntry's template and cut.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,25 +18,26 @@
 namespace {
 
 struct Limits {
-    int16_t minWords, maxWords, maxLength;
-    bool normalise;
+    EditRule rule;
     bool masked;
 };
 
-const Limits NameArgs = {0, 2, 35, true, false};
-const Limits CityArgs = {0, 3, 35, true, false};
-const Limits PasswordArgs = {0, 1, 15, true, true};
-const Limits AreaArgs = {0, 1, 10, false, false};
-const Limits OneWord = {1, 1, 10, true, false};
+const Limits NameArgs = {{0, 2, 35, true, 0, 0}, false};
+const Limits CityArgs = {{0, 3, 35, true, 0, 0}, false};
+const Limits PasswordArgs = {{0, 1, 15, true, 0, 0}, true};
+const Limits AreaArgs = {{0, 1, 10, false, 0, 0}, false};
+const Limits OneWord = {{1, 1, 10, true, 0, 0}, false};
 
 struct Entered {
     bool accepted;
+    EntryResult result;
     std::string dest;
     std::vector<std::string> messages;
     std::string output;
 };
 
-Entered Enter(const Limits& limits, const std::string& keys, const char* prompt = "Name: ") {
+Entered Enter(const Limits& limits, const std::string& keys, const char* prompt = "Name: ",
+              const char* start = "") {
     ResetConsole();
     InitTerminalGeometry();
     char dest[84];
@@ -43,8 +45,8 @@ Entered Enter(const Limits& limits, const std::string& keys, const char* prompt 
     ScriptKeys(keys);
     ScriptPause();  // so an Esc at the end stands alone
     Entered e;
-    e.accepted = EnterField(dest, prompt, limits.minWords, limits.maxWords, limits.maxLength,
-                            limits.normalise, limits.masked);
+    e.result = EnterField(dest, prompt, limits.rule, start, limits.masked);
+    e.accepted = e.result == EntryStored;
     e.dest = dest;
     e.output = ConsoleOutput();
     e.messages = StatusMessages();
@@ -90,9 +92,7 @@ TEST(EnterField, AcceptedAnswers) {
         {"CityTwoWords", CityArgs, "dallas, tx\r", "Dallas Tx"},
         {"TabIsNeverTyped", CityArgs, "a\tb\r", "Ab"},
         {"EmptyEnter", NameArgs, "\r", ""},
-        {"EmptyEsc", NameArgs, "\033", ""},
         {"OnlyDelimiters", NameArgs, " ,+ \r", ""},
-        {"EscEndsLikeEnter", NameArgs, "bob\033", "Bob"},
         {"LongestName", NameArgs, std::string(35, 'x') + "\r", "X" + std::string(34, 'x')},
         {"PasswordCapitalised", PasswordArgs, "SeCrEt\r", "Secret"},
         {"SwitchCutsWord", NameArgs, "smith/jones\r", "Smith"},
@@ -184,9 +184,66 @@ TEST(EnterField, PasswordEchoedAsAsterisks) {
 
 TEST(EnterField, EndOfInputLeavesDestAlone) {
     Entered e = Enter(NameArgs, "half");
-    EXPECT_FALSE(e.accepted);
+    EXPECT_EQ(e.result, EntryEnded);
     EXPECT_EQ(e.dest, "old value");
     ResetConsole();
+}
+
+// An answer that starts from a value: shown after the prompt, the cursor
+// behind it, edited at its end; Enter on it as it stands keeps it without
+// a check, and Esc gives up whatever was typed.
+TEST(EnterField, StartFromAValue) {
+    const std::string longName(40, 'n');
+    struct Case {
+        const char* name;
+        const char* start;
+        std::string keys;
+        EntryResult result;
+        std::string dest;  // "old value": untouched
+        std::vector<std::string> messages;
+        std::string shown;  // row 0 at the first key
+    } cases[] = {
+        {"EnterKeeps", "Old Name", "\r", EntryKept, "old value", {}, "Name: Old Name"},
+        {"EscCancels", "Old Name", "\033", EntryCancelled, "old value", {}, "Name: Old Name"},
+        {"EscAfterEditing", "Old Name", "\x18" "bob\033", EntryCancelled, "old value", {},
+         "Name: Old Name"},
+        {"EscAfterARefusal", "Old Name", "s b c\r\033", EntryCancelled, "old value",
+         {"0 to 2 words."}, "Name: Old Name"},
+        {"TypingGoesOnBehind", "Old Name", "s\r", EntryStored, "Old Names", {}, "Name: Old Name"},
+        {"BackspaceEdits", "Old Name", "\b\b\b\blady\r", EntryStored, "Old Lady", {},
+         "Name: Old Name"},
+        {"CtrlXEmpties", "Old Name", "\x18\r", EntryStored, "", {}, "Name: Old Name"},
+        {"CtrlRBringsItBack", "Old Name", "\x18\x12\r", EntryKept, "old value", {},
+         "Name: Old Name"},
+        {"SameTextTypedIsStored", "Old Name", "\x18old name\r", EntryStored, "Old Name", {},
+         "Name: Old Name"},
+        {"EmptyStartIsNoValue", "", "\r", EntryStored, "", {}, "Name: "},
+        {"KeptUncheckedWhenTooLong", longName.c_str(), "\r", EntryKept, "old value", {},
+         "Name: " + longName},
+        {"EditedAndCheckedWhenTooLong", longName.c_str(), "x\r\x12\b\b\b\b\b\b\r", EntryStored,
+         "N" + std::string(34, 'n'), {"Too long"}, "Name: " + longName},
+        {"ControlBytesShownAsPlaceholders", "a\x01" "b\x1b", "\r", EntryKept, "old value", {},
+         "Name: a?b?"},
+    };
+    for (const Case& c : cases) {
+        Entered e = Enter(NameArgs, c.keys, "Name: ", c.start);
+        EXPECT_EQ(e.result, c.result) << c.name;
+        EXPECT_EQ(e.dest, c.dest) << c.name;
+        EXPECT_EQ(e.messages, c.messages) << c.name;
+        TermScreen* screen = NewScreen();
+        FeedScreen(screen, e.output.substr(0, KeyWaits().empty() ? 0 : KeyWaits()[0].Bytes));
+        EXPECT_EQ(ScreenRow(screen, 0), c.shown + std::string(80 - c.shown.size(), ' ')) << c.name;
+        EXPECT_EQ(ScreenCursor(screen).col, int(c.shown.size())) << c.name;
+        FreeScreen(screen);
+    }
+    // Masked, the start goes out as asterisks only.
+    Entered masked = Enter(PasswordArgs, "\r", "Password: ", "Secret");
+    EXPECT_EQ(masked.result, EntryKept);
+    EXPECT_EQ(masked.output.find("Secret"), std::string::npos);
+    TermScreen* screen = NewScreen();
+    FeedScreen(screen, masked.output);
+    EXPECT_EQ(ScreenRow(screen, 0).substr(0, 17), "Password: ****** ");
+    FreeScreen(screen);
 }
 
 TEST(NormaliseAnswer, Forms) {
@@ -227,21 +284,23 @@ TEST_F(PromptEntryTest, TemplateAndCut) {
     struct Case {
         const char* name;
         std::string keys;
-        uint16_t result;
+        EntryResult result;
         std::string dest;
     } cases[] = {
-        {"EmptyLeavesDest", "\r", 0, "Smith"},
-        {"RecallStores", "\x12\r", 1, "Smith"},
-        {"TypedReplaces", "jones\r", 1, "jones"},  // stored as typed
-        {"CutToSizeLessOne", std::string(25, 'y') + "\r", 1, std::string(19, 'y')},
-        {"PartRecall", "\x04\x04x\r", 1, "Smx"},
+        {"EmptyLeavesDest", "\r", EntryEmpty, "Smith"},
+        {"RecallStores", "\x12\r", EntryStored, "Smith"},
+        {"TypedReplaces", "jones\r", EntryStored, "jones"},  // stored as typed
+        {"CutToSizeLessOne", std::string(25, 'y') + "\r", EntryStored, std::string(19, 'y')},
+        {"PartRecall", "\x04\x04x\r", EntryStored, "Smx"},
+        {"EscLeavesDest", "jones\033", EntryCancelled, "Smith"},
     };
     for (const Case& c : cases) {
         ResetConsole();
         char dest[20];
         std::strcpy(dest, "Smith");
         ScriptKeys(c.keys);
-        EXPECT_EQ(PromptEntry("Who to look for", dest, sizeof dest) != 0, c.result != 0) << c.name;
+        ScriptPause();
+        EXPECT_EQ(PromptEntry("Who to look for", dest, sizeof dest), c.result) << c.name;
         EXPECT_EQ(std::string(dest), c.dest) << c.name;
     }
 }
@@ -259,7 +318,7 @@ TEST_F(PromptEntryTest, PromptAndAnswerOnTopRow) {
 // The answer is echoed behind "Who to look for: " and must end in column 79.
 TEST_F(PromptEntryTest, AnswerStopsAtTheLastColumn) {
     ScriptKeys(std::string(70, 'w') + "\r");
-    EXPECT_NE(PromptEntry("Who to look for", AnswerBuffer, sizeof AnswerBuffer), 0);
+    EXPECT_EQ(PromptEntry("Who to look for", AnswerBuffer, sizeof AnswerBuffer), EntryStored);
     EXPECT_EQ(std::string(AnswerBuffer), std::string(63, 'w'));
     TermScreen* screen = NewScreen();
     FeedScreen(screen, ConsoleOutput());
@@ -269,25 +328,31 @@ TEST_F(PromptEntryTest, AnswerStopsAtTheLastColumn) {
 }
 
 // With AnswerBuffer as the destination the last answer is the template of
-// the next, and an empty answer empties it.
+// the next, an empty answer empties it, and Esc leaves it as it was.
 TEST_F(PromptEntryTest, AnswerBufferCarriesOver) {
     ScriptKeys("smith\r");
-    EXPECT_NE(PromptEntry("Who to look for", AnswerBuffer, 20), 0);
+    EXPECT_EQ(PromptEntry("Who to look for", AnswerBuffer, 20), EntryStored);
     EXPECT_STREQ(AnswerBuffer, "smith");
 
     ResetConsole();
     ScriptKeys("\x12" "s\r");
-    EXPECT_NE(PromptEntry("Who to look for", AnswerBuffer, 20), 0);
+    EXPECT_EQ(PromptEntry("Who to look for", AnswerBuffer, 20), EntryStored);
+    EXPECT_STREQ(AnswerBuffer, "smiths");
+
+    ResetConsole();
+    ScriptKeys("\x04jones\033");
+    ScriptPause();
+    EXPECT_EQ(PromptEntry("Who to look for", AnswerBuffer, 20), EntryCancelled);
     EXPECT_STREQ(AnswerBuffer, "smiths");
 
     ResetConsole();
     ScriptKeys(std::string(30, 'k') + "\r");
-    EXPECT_NE(PromptEntry("Who to look for", AnswerBuffer, 20), 0);
+    EXPECT_EQ(PromptEntry("Who to look for", AnswerBuffer, 20), EntryStored);
     EXPECT_STREQ(AnswerBuffer, std::string(19, 'k').c_str());
 
     ResetConsole();
     ScriptKeys("\r");
-    EXPECT_EQ(PromptEntry("Who to look for", AnswerBuffer, 20), 0);
+    EXPECT_EQ(PromptEntry("Who to look for", AnswerBuffer, 20), EntryEmpty);
     EXPECT_STREQ(AnswerBuffer, "");
 }
 

@@ -55,7 +55,7 @@ TEST_F(FileLayer, OpenModesAllowOnlyTheirDirection) {
         int h = FileOpen(Path("f").c_str(), c.mode);
         ASSERT_GE(h, 0);
         char buf[4] = {'x', 'x', 'x', 'x'};
-        EXPECT_EQ(FileRead(h, buf, 3), c.reads ? 3u : 0u);
+        EXPECT_EQ(FileRead(h, buf, 3), c.reads ? 3 : -1);
         if (c.reads) {
             EXPECT_EQ(std::string(buf, 3), "abc");
         }
@@ -104,7 +104,7 @@ TEST_F(FileLayer, CreateMakesOrTruncatesForReadingAndWriting) {
         EXPECT_EQ(FileWrite(h, "hello", 5), 5u);
         EXPECT_EQ(FileSeek(h, 0), 0);
         char buf[8] = {};
-        EXPECT_EQ(FileRead(h, buf, sizeof buf), 5u);
+        EXPECT_EQ(FileRead(h, buf, sizeof buf), 5);
         EXPECT_STREQ(buf, "hello");
         FileClose(h);
         EXPECT_EQ(Get(name), "hello");
@@ -117,14 +117,14 @@ TEST_F(FileLayer, ReadCountsStopAtTheEndAndLeaveTheBufferAlone) {
     int h = FileOpen(Path("f").c_str(), OpenRead);
     ASSERT_GE(h, 0);
     char buf[8];
-    EXPECT_EQ(FileRead(h, buf, 8), 8u);
+    EXPECT_EQ(FileRead(h, buf, 8), 8);
     std::memset(buf, '#', sizeof buf);
-    EXPECT_EQ(FileRead(h, buf, 8), 2u);  // short at the end
+    EXPECT_EQ(FileRead(h, buf, 8), 2);  // short at the end
     EXPECT_EQ(std::string(buf, 8), "89######");
     std::memset(buf, '#', sizeof buf);
-    EXPECT_EQ(FileRead(h, buf, 8), 0u);  // at the end
+    EXPECT_EQ(FileRead(h, buf, 8), 0);  // at the end
     EXPECT_EQ(std::string(buf, 8), "########");
-    EXPECT_EQ(FileRead(h, buf, 0), 0u);
+    EXPECT_EQ(FileRead(h, buf, 0), 0);
     FileClose(h);
 }
 
@@ -134,10 +134,10 @@ TEST_F(FileLayer, SeekReportsPositionsFromTheStart) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(FileSeek(h, 4), 4);
     char c = 0;
-    EXPECT_EQ(FileRead(h, &c, 1), 1u);
+    EXPECT_EQ(FileRead(h, &c, 1), 1);
     EXPECT_EQ(c, '4');
     EXPECT_EQ(FileSeek(h, 2), 2);
-    EXPECT_EQ(FileRead(h, &c, 1), 1u);
+    EXPECT_EQ(FileRead(h, &c, 1), 1);
     EXPECT_EQ(c, '2');
     EXPECT_EQ(FileSeek(h, -1), -1);  // before the start
     FileClose(h);
@@ -149,7 +149,7 @@ TEST_F(FileLayer, SeekPastTheEndReadsNothingAndWriteExtends) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(FileSeek(h, 100), 100);
     char buf[4] = {'#', '#', '#', '#'};
-    EXPECT_EQ(FileRead(h, buf, 4), 0u);
+    EXPECT_EQ(FileRead(h, buf, 4), 0);
     EXPECT_EQ(std::string(buf, 4), "####");
     EXPECT_EQ(FileLength(h), 3);  // seeking alone does not grow the file
     EXPECT_EQ(FileWrite(h, "xyz", 3), 3u);
@@ -164,10 +164,10 @@ TEST_F(FileLayer, SeekPastTheEndReadsNothingAndWriteExtends) {
 
 TEST_F(FileLayer, BadHandlesFailQuietly) {
     char buf[4];
-    EXPECT_EQ(FileRead(-1, buf, 4), 0u);
+    EXPECT_EQ(FileRead(-1, buf, 4), -1);
     EXPECT_EQ(FileWrite(-1, "abcd", 4), 0u);
     EXPECT_EQ(FileSeek(-1, 0), -1);
-    EXPECT_EQ(FileReadAt(-1, buf, 4, 0), 0u);
+    EXPECT_EQ(FileReadAt(-1, buf, 4, 0), -1);
     EXPECT_EQ(FileWriteAt(-1, buf, 4, 0), 0u);
     EXPECT_EQ(FileLength(-1), -1);
 
@@ -176,9 +176,27 @@ TEST_F(FileLayer, BadHandlesFailQuietly) {
     int h = FileOpen(Path("f").c_str(), OpenRead);
     ASSERT_GE(h, 0);
     FileClose(-1);
-    EXPECT_EQ(FileRead(h, buf, 4), 4u);
+    EXPECT_EQ(FileRead(h, buf, 4), 4);
     FileClose(h);
-    EXPECT_EQ(FileRead(h, buf, 4), 0u);  // a closed handle reads nothing
+    EXPECT_EQ(FileRead(h, buf, 4), -1);  // a closed handle is an error, not an end
+}
+
+TEST_F(FileLayer, AFailedReadIsToldFromTheEnd) {
+    Put("f", "0123456789");
+    // A handle open for writing only: every read of it fails, at the start,
+    // in the middle and past the end alike, while the end of a readable
+    // handle is 0.
+    int writeOnly = open(Path("f").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writeOnly, 0);
+    char buf[4];
+    for (int64_t offset : {0, 5, 100}) EXPECT_EQ(FileReadAt(writeOnly, buf, 4, offset), -1) << offset;
+    EXPECT_EQ(FileRead(writeOnly, buf, 4), -1);
+    close(writeOnly);
+    int h = FileOpen(Path("f").c_str(), OpenRead);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileReadAt(h, buf, 4, 10), 0);
+    EXPECT_EQ(FileReadAt(h, buf, 4, -1), -1);
+    FileClose(h);
 }
 
 TEST_F(FileLayer, PositionedTransfersLeaveTheFilePosition) {
@@ -187,14 +205,14 @@ TEST_F(FileLayer, PositionedTransfersLeaveTheFilePosition) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(FileSeek(h, 2), 2);
     char buf[8] = {};
-    EXPECT_EQ(FileReadAt(h, buf, 3, 6), 3u);
+    EXPECT_EQ(FileReadAt(h, buf, 3, 6), 3);
     EXPECT_EQ(std::string(buf, 3), "678");
-    EXPECT_EQ(FileReadAt(h, buf, 8, 7), 3u);  // short at the end
-    EXPECT_EQ(FileReadAt(h, buf, 8, 10), 0u);
-    EXPECT_EQ(FileReadAt(h, buf, 8, 5000), 0u);
+    EXPECT_EQ(FileReadAt(h, buf, 8, 7), 3);  // short at the end
+    EXPECT_EQ(FileReadAt(h, buf, 8, 10), 0);
+    EXPECT_EQ(FileReadAt(h, buf, 8, 5000), 0);
     EXPECT_EQ(FileWriteAt(h, "AB", 2, 0), 2u);
     EXPECT_EQ(FileWriteAt(h, "Z", 1, 12), 1u);  // past the end: extends with a gap
-    EXPECT_EQ(FileRead(h, buf, 1), 1u);  // still at 2
+    EXPECT_EQ(FileRead(h, buf, 1), 1);  // still at 2
     EXPECT_EQ(buf[0], '2');
     FileClose(h);
     EXPECT_EQ(Get("f"), std::string("AB23456789\0\0Z", 13));

@@ -117,7 +117,7 @@ protected:
     }
 
     void OpenOn(uint16_t n) { ASSERT_TRUE(OpenBoardOn(&Disk, Callers, n)); }
-    void CloseFile() { CloseBoardFile(); }
+    void CloseFile() { CloseBoardFile(&Disk); }
 
     BoardOnDisk Disk;
     std::string Path;
@@ -143,11 +143,11 @@ TEST_F(FindByNameTest, StopsOnTheFirstMatchAfterTheCurrentRecord) {
     for (const Case& c : cases) {
         OpenOn(c.start);
         ClearConsoleOutput();
-        SearchForName(c.text);
-        EXPECT_EQ(CurrentRecord, c.found) << c.label;
-        EXPECT_TRUE(SameBytes(RecordBuffer, Callers[c.found - 1])) << c.label;
+        SearchForName(&Disk.Form, c.text);
+        EXPECT_EQ(Disk.Form.Number, c.found) << c.label;
+        EXPECT_TRUE(SameBytes(Disk.Form.Record, Callers[c.found - 1])) << c.label;
         EXPECT_EQ(StatusMessages(), c.messages) << c.label;
-        EXPECT_FALSE(RecordDirty) << c.label;
+        EXPECT_FALSE(RecordChanged(Disk.Form)) << c.label;
         CloseFile();
     }
 }
@@ -155,10 +155,10 @@ TEST_F(FindByNameTest, StopsOnTheFirstMatchAfterTheCurrentRecord) {
 TEST_F(FindByNameTest, OnlyMatchIsTheCurrentRecord) {
     OpenOn(3);
     // The buffer is read again from the file when the walk comes back.
-    SET_TEXT(RecordBuffer, Name, "Scribbled");
-    SearchForName("carol");
-    EXPECT_EQ(CurrentRecord, 3);
-    EXPECT_TRUE(SameBytes(RecordBuffer, Callers[2]));
+    SET_TEXT(Disk.Form.Record, Name, "Scribbled");
+    SearchForName(&Disk.Form, "carol");
+    EXPECT_EQ(Disk.Form.Number, 3);
+    EXPECT_TRUE(SameBytes(Disk.Form.Record, Callers[2]));
     std::vector<std::string> expected = {"Searching Recd #4", "Searching Recd #5",
                                          "Searching Recd #1", "Cant Find It"};
     EXPECT_EQ(StatusMessages(), expected);
@@ -166,19 +166,19 @@ TEST_F(FindByNameTest, OnlyMatchIsTheCurrentRecord) {
 
 TEST_F(FindByNameTest, FromAnUnwrittenNewRecordEndsAfterOnePass) {
     OpenOn(6);  // one past the last record
-    SearchForName("nobody");
+    SearchForName(&Disk.Form, "nobody");
     std::vector<std::string> expected = {"Searching Recd #1", "Searching Recd #2",
                                          "Searching Recd #3", "Searching Recd #4", "Cant Find It"};
     EXPECT_EQ(StatusMessages(), expected);
     // It ends on the last record read, and the buffer holds that record.
-    EXPECT_EQ(CurrentRecord, 5);
-    EXPECT_TRUE(SameBytes(RecordBuffer, Callers[4]));
+    EXPECT_EQ(Disk.Form.Number, 5);
+    EXPECT_TRUE(SameBytes(Disk.Form.Record, Callers[4]));
 
     CloseFile();
     OpenOn(6);
     ClearConsoleOutput();
-    SearchForName("jones");
-    EXPECT_EQ(CurrentRecord, 3);
+    SearchForName(&Disk.Form, "jones");
+    EXPECT_EQ(Disk.Form.Number, 3);
     EXPECT_EQ(LastStatus(), "Found It");
 }
 
@@ -206,10 +206,10 @@ TEST_F(FindByNameTest, RecordEndedOnSurvivesTheShortReadAtTheEnd) {
 TEST_F(FindByNameTest, EmptyFileReadsNothing) {
     Callers.clear();
     OpenOn(1);
-    UserRecord before = RecordBuffer;
-    SearchForName("a");
-    EXPECT_EQ(CurrentRecord, 1);
-    EXPECT_TRUE(SameBytes(RecordBuffer, before));
+    UserRecord before = Disk.Form.Record;
+    SearchForName(&Disk.Form, "a");
+    EXPECT_EQ(Disk.Form.Number, 1);
+    EXPECT_TRUE(SameBytes(Disk.Form.Record, before));
     std::vector<std::string> expected = {"Cant Find It"};
     EXPECT_EQ(StatusMessages(), expected);
 }
@@ -219,8 +219,8 @@ TEST_F(FindByNameTest, EscStopsOnTheRecordReadLast) {
     ASSERT_TRUE(WriteCallerFile(Path, Callers));
     ScriptKeys("fsmith\r\033");
     ScriptPause();
-    EXPECT_EQ(RunEditor(Path), 0);
-    EXPECT_EQ(CurrentRecord, 2);
+    EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
+    EXPECT_EQ(Disk.Form.Number, 2);
     std::vector<std::string> messages = StatusMessages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[messages.size() - 2], "Find Someone");
@@ -232,8 +232,8 @@ TEST_F(FindByNameTest, OtherKeyDuringTheSearchIsSwallowed) {
     // command loop it would mark the found record deleted.
     ASSERT_TRUE(WriteCallerFile(Path, Callers));
     ScriptKeys("fjones\rd");
-    EXPECT_EQ(RunEditor(Path), 0);
-    EXPECT_EQ(CurrentRecord, 3);
+    EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
+    EXPECT_EQ(Disk.Form.Number, 3);
     EXPECT_EQ(KeysLeft(), 0u);
     std::vector<UserRecord> after = ReadCallerFile(Path);
     ASSERT_EQ(after.size(), 5u);
@@ -246,9 +246,9 @@ TEST_F(FindByNameTest, FindCommandSavesFirstAndKeepsTheText) {
     ASSERT_TRUE(WriteCallerFile(Path, Callers));
     // A changed city on record 1 reaches the file before the search reads
     // record 2.
-    ScriptKeys("cBoise, ID\rfsmith\r");
-    EXPECT_EQ(RunEditor(Path), 0);
-    EXPECT_EQ(CurrentRecord, 2);
+    ScriptKeys("c\x18" "Boise, ID\rfsmith\r");
+    EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
+    EXPECT_EQ(Disk.Form.Number, 2);
     EXPECT_STREQ(AnswerBuffer, "smith");
     std::vector<std::string> messages = StatusMessages();
     ASSERT_GE(messages.size(), 2u);
@@ -263,8 +263,8 @@ TEST_F(FindByNameTest, FindCommandSavesFirstAndKeepsTheText) {
 TEST_F(FindByNameTest, EmptyAnswerDoesNotSearch) {
     ASSERT_TRUE(WriteCallerFile(Path, Callers));
     ScriptKeys("f\r");
-    EXPECT_EQ(RunEditor(Path), 0);
-    EXPECT_EQ(CurrentRecord, 1);
+    EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
+    EXPECT_EQ(Disk.Form.Number, 1);
     EXPECT_EQ(LastStatus(), "Find Someone");
 }
 

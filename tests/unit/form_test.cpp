@@ -1,11 +1,14 @@
 // The fixed form as the operator sees it on a 24 x 80 terminal: every row of
-// the two boxes, the summary, banner and labels, and the status line set into
-// the top border, where a short message must not leave parts of a longer one.
+// the two boxes, the summary drawn from the command table, banner and
+// labels, and the status line set into the top border, where a short
+// message must not leave parts of a longer one, and a note added behind a
+// message must stay within it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/editor.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
 #include "tests/harness/vterm_screen.h"
@@ -74,7 +77,7 @@ protected:
 };
 
 TEST_F(FormTest, DrawsEveryRowExactly) {
-    DrawForm();
+    DrawEditorForm();
     Show();
     std::vector<std::string> expected = ExpectedForm();
     for (int row = 0; row < 24; ++row)
@@ -94,7 +97,7 @@ TEST_F(FormTest, RedrawClearsTheRecordAreaOnly) {
         PutString(std::string(80, 'X').c_str());
     }
     Show();
-    DrawForm();
+    DrawEditorForm();
     Show();
     std::vector<std::string> expected = ExpectedForm();
     for (int row = 9; row <= 22; ++row)
@@ -123,7 +126,7 @@ TEST_F(FormTest, ShortMessageAfterLongOneLeavesNoTrace) {
         {"FailureThenEmpty", "Cant replace abcdefghijklmnopqrstuvwx", ""},
     };
     for (const Case& c : cases) {
-        DrawForm();
+        DrawEditorForm();
         ShowStatus(c.first);
         ShowStatus(c.second);
         Show();
@@ -133,7 +136,7 @@ TEST_F(FormTest, ShortMessageAfterLongOneLeavesNoTrace) {
 }
 
 TEST_F(FormTest, LongestMessageStopsBeforeTheCorner) {
-    DrawForm();
+    DrawEditorForm();
     std::string longest(38, 'M');
     ShowStatus(longest.c_str());
     Show();
@@ -141,8 +144,32 @@ TEST_F(FormTest, LongestMessageStopsBeforeTheCorner) {
     EXPECT_EQ(ScreenRow(screen, 2), ExpectedForm()[2]);
 }
 
+// A note behind the last message: "; " between them, the message cut
+// where both would not fit, the note always whole.
+TEST_F(FormTest, NoteFollowsTheMessageWithinTheLine) {
+    const std::string note = "merged with board's update";
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"Short", "Next", "Next; " + note},
+        {"Empty", "", note},
+        {"JustFits", std::string(39, 'M'), std::string(39, 'M') + "; " + note},
+        {"CutShort", std::string(50, 'M'), std::string(39, 'M') + "; " + note},
+    };
+    for (const Case& c : cases) {
+        DrawEditorForm();
+        ShowStatus(c.message.c_str());
+        AddToStatus(note.c_str());
+        Show();
+        EXPECT_EQ(ScreenRow(screen, 1), Put(Border(), 10, " " + c.shown + " ")) << c.name;
+        EXPECT_EQ(ScreenRow(screen, 2), ExpectedForm()[2]) << c.name;
+    }
+}
+
 TEST_F(FormTest, StatusKeepsTheRestOfTheScreen) {
-    DrawForm();
+    DrawEditorForm();
     Show();
     ShowStatus("Saving First");
     Show();

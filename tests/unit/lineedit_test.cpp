@@ -1,4 +1,5 @@
-// The line editor: its key table, recall of the template, masked echo, and
+// The line editor: its key table, recall of the template, a line that
+// starts from the template, Esc that gives the line up, masked echo, and
 // the column limit that keeps the echo on the prompt's row.
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct Edited {
 
 // Runs EditLine on a buffer holding the template, with the keys typed.
 Edited Edit(const std::string& templateText, const std::string& keys, bool masked = false,
-            int startColumn = 0) {
+            int startColumn = 0, int shown = 0) {
     ResetConsole();
     InitTerminalGeometry();
     char buffer[84];
@@ -34,7 +35,7 @@ Edited Edit(const std::string& templateText, const std::string& keys, bool maske
     SendScreen();
     size_t from = ConsoleBytesSent();
     Edited result;
-    result.count = EditLine(buffer, masked, startColumn);
+    result.count = EditLine(buffer, masked, startColumn, shown);
     result.text = std::string(buffer, strnlen(buffer, sizeof buffer));
     result.echo = ConsoleOutput().substr(from);
     return result;
@@ -56,7 +57,8 @@ TEST(LineEditor, KeyTable) {
         {"EnterOnEmpty", "", "\r", 0, "", ""},
         {"EnterIgnoresTemplate", "Smith", "\r", 0, "", ""},
         {"LineFeedEnds", "", "ab\n", 2, "ab", "ab"},
-        {"EscEndsKeepingText", "", "abc\033", 3, "abc", "abc"},
+        {"EscGivesUp", "", "abc\033", LineCancelled, "abc", "abc"},
+        {"EscAtOnce", "Smith", "\033", LineCancelled, "", ""},
         {"RecallRest", "Smith", "\x12\r", 5, "Smith", "Smith"},
         {"RecallTwoChars", "Smith", "\x04\x04\r", 2, "Sm", "Sm"},
         {"RecallPastEndDoesNothing", "ab", "\x04\x04\x04\x12\r", 2, "ab", "ab"},
@@ -86,6 +88,39 @@ TEST(LineEditor, KeyTable) {
         EXPECT_EQ(e.text, c.text) << c.name;
         EXPECT_EQ(e.echo, c.echo) << c.name;
         EXPECT_FALSE(InputEnded) << c.name;
+    }
+}
+
+// A line that starts as the template's first characters, echoed at once;
+// the recall keys and the line's own end work from behind them.
+TEST(LineEditor, LineStartsFromTheTemplate) {
+    struct Case {
+        const char* name;
+        std::string templateText;
+        int shown;
+        std::string keys;
+        int count;
+        std::string text;
+        std::string echo;
+        int startColumn;
+    } cases[] = {
+        {"EnterKeeps", "Smith", 5, "\r", 5, "Smith", "Smith", 0},
+        {"TypedBehind", "Smith", 5, "s\r", 6, "Smiths", "Smiths", 0},
+        {"BackspaceEditsIt", "Smith", 5, "\b\by\r", 4, "Smiy", "Smith" + Erase + Erase + "y", 0},
+        // Five blanks to the end of the row go as one erase.
+        {"CtrlXThenRecall", "Smith", 5, "\x18\x12\r", 5, "Smith", "Smith\r\033[0KSmith", 0},
+        {"PartShownRestRecalled", "Smith", 2, "\x12\r", 5, "Smith", "Smith", 0},
+        {"EscGivesUp", "Smith", 5, "x\033", LineCancelled, "Smithx", "Smithx", 0},
+        {"CutAtTheEdge", "Smith", 5, "\r", 2, "Sm", "Sm", 78},
+        {"MaskedStart", "Smith", 5, "\r", 5, "Smith", "*****", -1},
+        {"ControlBytesShownAsPlaceholders", "a\x1b[2Jb", 6, "\r", 6, "a\x1b[2Jb", "a?[2Jb", 0},
+    };
+    for (const Case& c : cases) {
+        bool masked = c.startColumn < 0;
+        Edited e = Edit(c.templateText, c.keys, masked, masked ? 0 : c.startColumn, c.shown);
+        EXPECT_EQ(e.count, c.count) << c.name;
+        EXPECT_EQ(e.text, c.text) << c.name;
+        EXPECT_EQ(e.echo, c.echo) << c.name;
     }
 }
 

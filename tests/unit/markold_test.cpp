@@ -79,11 +79,11 @@ protected:
     }
     void Reopen(int mode) {
         CloseFile();
-        UserFile = FileOpen(Path.c_str(), mode);
-        UserFilePath = Path;
-        ASSERT_GE(UserFile, 0);
+        Disk.Form.File = FileOpen(Path.c_str(), mode);
+        Disk.Form.Path = Path;
+        ASSERT_GE(Disk.Form.File, 0);
     }
-    void CloseFile() { CloseBoardFile(); }
+    void CloseFile() { CloseBoardFile(&Disk); }
 
     // Every record of the file is the board's record with its new flags.
     void ExpectMarksInFile(const char* when) {
@@ -105,13 +105,13 @@ protected:
 
 TEST_F(MarkOldTest, MarksOldCallersAndClearsTheOthers) {
     OpenOn(1);
-    MarkOldFrom(30);
+    MarkOldFrom(&Disk.Form, 30);
     ExpectMarksInFile("first pass");
     EXPECT_EQ(LastStatus(), "Marked " + std::to_string(BoardMarked) + " as deleted");
     // Back on the start record, as the file holds it.
-    EXPECT_EQ(CurrentRecord, 1);
-    EXPECT_TRUE(SameBytes(RecordBuffer, Records[0]));
-    EXPECT_FALSE(RecordDirty);
+    EXPECT_EQ(Disk.Form.Number, 1);
+    EXPECT_TRUE(SameBytes(Disk.Form.Record, Records[0]));
+    EXPECT_FALSE(RecordChanged(Disk.Form));
 
     // Every record but the start is looked at once, in file order; the
     // last one's message gives way to the count before it is sent.
@@ -123,7 +123,7 @@ TEST_F(MarkOldTest, MarksOldCallersAndClearsTheOthers) {
 
     // A second pass finds the same callers and counts them again.
     ClearConsoleOutput();
-    MarkOldFrom(30);
+    MarkOldFrom(&Disk.Form, 30);
     ExpectMarksInFile("second pass");
     EXPECT_EQ(LastStatus(), "Marked " + std::to_string(BoardMarked) + " as deleted");
 }
@@ -132,7 +132,7 @@ TEST_F(MarkOldTest, WritesOnlyTheRecordsItChanges) {
     // On a file open for reading only every write fails, so the message
     // tells how many records the pass tried to write back.
     OpenOn(1, OpenRead);
-    MarkOldFrom(30);
+    MarkOldFrom(&Disk.Form, 30);
     EXPECT_EQ(LastStatus(), "Marked " + std::to_string(BoardMarked) + ", " +
                                 std::to_string(BoardChanged) + " not saved");
     for (size_t i = 0; i < Records.size(); ++i)
@@ -141,18 +141,18 @@ TEST_F(MarkOldTest, WritesOnlyTheRecordsItChanges) {
     // Once the marks are in the file, a pass has nothing to write.
     CloseFile();
     OpenOn(1);
-    MarkOldFrom(30);
+    MarkOldFrom(&Disk.Form, 30);
     Reopen(OpenRead);
-    CurrentRecord = 1;
+    Disk.Form.Number = 1;
     ClearConsoleOutput();
-    MarkOldFrom(30);
+    MarkOldFrom(&Disk.Form, 30);
     EXPECT_EQ(LastStatus(), "Marked " + std::to_string(BoardMarked) + " as deleted");
     ExpectMarksInFile("pass on a read-only file");
 }
 
 TEST_F(MarkOldTest, StartedPastTheEndTakesOnePass) {
     OpenOn(uint16_t(Records.size() + 1));
-    MarkOldFrom(30);
+    MarkOldFrom(&Disk.Form, 30);
     // Now record 1 is examined too: old, flags 6, so it becomes 7.
     Callers[0].flagsAfter = 7;
     ExpectMarksInFile("one pass");
@@ -162,19 +162,19 @@ TEST_F(MarkOldTest, StartedPastTheEndTakesOnePass) {
     EXPECT_EQ(messages.size(), Records.size());
     EXPECT_EQ(messages.front(), "Checking Recd #1");
     // It ends on the last record read, with that record in the buffer.
-    EXPECT_EQ(CurrentRecord, Records.size());
-    EXPECT_STREQ(RecordBuffer.Name, Records.back().Name);
+    EXPECT_EQ(Disk.Form.Number, Records.size());
+    EXPECT_STREQ(Disk.Form.Record.Name, Records.back().Name);
 }
 
 TEST_F(MarkOldTest, EmptyFileReadsNothing) {
     Records.clear();
     OpenOn(1);
-    UserRecord before = RecordBuffer;
-    MarkOldFrom(30);
+    UserRecord before = Disk.Form.Record;
+    MarkOldFrom(&Disk.Form, 30);
     std::vector<std::string> expected = {"Marked 0 as deleted"};
     EXPECT_EQ(StatusMessages(), expected);
-    EXPECT_EQ(CurrentRecord, 1);
-    EXPECT_TRUE(SameBytes(RecordBuffer, before));
+    EXPECT_EQ(Disk.Form.Number, 1);
+    EXPECT_TRUE(SameBytes(Disk.Form.Record, before));
     EXPECT_EQ(ReadFileBytes(Path), "");
 }
 
@@ -195,7 +195,7 @@ TEST_F(MarkOldTest, CommandAbortsBelowTwoDays) {
         ResetConsole();
         ASSERT_TRUE(WriteCallerFile(Path, Records));
         ScriptKeys(std::string("o") + c.answer + "\r");
-        EXPECT_EQ(RunEditor(Path), 0) << c.label;
+        EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0) << c.label;
         EXPECT_EQ(LastStatus(), c.status) << c.label;
         if (c.status == "Aborted") {
             EXPECT_EQ(ReadFileBytes(Path), std::string((const char*)Records.data(),
@@ -213,7 +213,7 @@ TEST_F(MarkOldTest, CommandSavesFirstAndEscStopsThePass) {
     ASSERT_TRUE(WriteCallerFile(Path, Records));
     ScriptKeys("d" "o30\r\033");
     ScriptPause();
-    EXPECT_EQ(RunEditor(Path), 0);
+    EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
     std::vector<std::string> messages = StatusMessages();
     ASSERT_GE(messages.size(), 3u);
     std::vector<std::string> tail(messages.end() - 3, messages.end());
@@ -221,7 +221,7 @@ TEST_F(MarkOldTest, CommandSavesFirstAndEscStopsThePass) {
     std::vector<std::string> expected = {"Deleted", "Mark Old Users as Deleted",
                                          "Marked 0 as deleted"};
     EXPECT_EQ(tail, expected);
-    EXPECT_EQ(CurrentRecord, 2);
+    EXPECT_EQ(Disk.Form.Number, 2);
     std::vector<UserRecord> after = ReadCallerFile(Path);
     ASSERT_EQ(after.size(), Records.size());
     EXPECT_EQ(Word(after[0].Flags), 7u);  // 6 with the delete mark

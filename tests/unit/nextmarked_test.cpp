@@ -47,7 +47,7 @@ protected:
     void OpenOn(const std::vector<UserRecord>& records, uint16_t n) {
         ASSERT_TRUE(OpenBoardOn(&Disk, records, n));
     }
-    void CloseFile() { CloseBoardFile(); }
+    void CloseFile() { CloseBoardFile(&Disk); }
 
     BoardOnDisk Disk;
     std::string Path;
@@ -78,11 +78,15 @@ TEST_F(NextMarkedTest, StopsOnTheNextMarkedRecord) {
         SetElapsedMillis(0, 1000);
         std::vector<UserRecord> records = Board(c.marked);
         OpenOn(records, c.start);
-        if (c.start <= records.size()) SET_TEXT(RecordBuffer, Name, "Scribbled");  // not saved
+        // The form's copy is not the file's: the stop must be read afresh.
+        if (c.start <= records.size()) {
+            SET_TEXT(Disk.Form.Record, Name, "Scribbled");
+            Disk.Form.AsRead = Disk.Form.Record;
+        }
         ClearConsoleOutput();
-        NextMarkedCommand();
-        EXPECT_EQ(CurrentRecord, c.stop) << c.label;
-        EXPECT_TRUE(SameBytes(RecordBuffer, records[c.stop - 1])) << c.label;
+        NextMarkedCommand(&Disk.Form);
+        EXPECT_EQ(Disk.Form.Number, c.stop) << c.label;
+        EXPECT_TRUE(SameBytes(Disk.Form.Record, records[c.stop - 1])) << c.label;
         EXPECT_EQ(StatusMessages(), c.messages) << c.label;
         EXPECT_EQ(ReadFileBytes(Path),
                   std::string((const char*)records.data(), records.size() * RecordSize))
@@ -96,18 +100,18 @@ TEST_F(NextMarkedTest, PacedProgressStillEndsOnTheRecordBefore) {
     // the record before the stop follows at the end.
     SetElapsedMillis(5000, 0);
     OpenOn(Board({5}), 1);
-    NextMarkedCommand();
-    EXPECT_EQ(CurrentRecord, 5);
+    NextMarkedCommand(&Disk.Form);
+    EXPECT_EQ(Disk.Form.Number, 5);
     std::vector<std::string> expected = {"Recd #4"};
     EXPECT_EQ(StatusMessages(), expected);
 }
 
 TEST_F(NextMarkedTest, EmptyFileReadsNothing) {
     OpenOn({}, 1);
-    UserRecord before = RecordBuffer;
-    NextMarkedCommand();
-    EXPECT_EQ(CurrentRecord, 1);
-    EXPECT_TRUE(SameBytes(RecordBuffer, before));
+    UserRecord before = Disk.Form.Record;
+    NextMarkedCommand(&Disk.Form);
+    EXPECT_EQ(Disk.Form.Number, 1);
+    EXPECT_TRUE(SameBytes(Disk.Form.Record, before));
     EXPECT_TRUE(StatusMessages().empty());
 }
 
@@ -117,8 +121,8 @@ TEST_F(NextMarkedTest, SavesFirstAndStopsOnEsc) {
     ASSERT_TRUE(WriteCallerFile(Path, Board({4})));
     ScriptKeys("di\033");
     ScriptPause();
-    EXPECT_EQ(RunEditor(Path), 0);
-    EXPECT_EQ(CurrentRecord, 2);
+    EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
+    EXPECT_EQ(Disk.Form.Number, 2);
     std::vector<std::string> messages = StatusMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Saving First");
@@ -128,9 +132,9 @@ TEST_F(NextMarkedTest, SavesFirstAndStopsOnEsc) {
 TEST_F(NextMarkedTest, FromANewRecordEnteredInTheEditor) {
     ASSERT_TRUE(WriteCallerFile(Path, Board({2})));
     ScriptKeys("ei");
-    EXPECT_EQ(RunEditor(Path), 0);
-    EXPECT_EQ(CurrentRecord, 2);
-    EXPECT_STREQ(RecordBuffer.Name, "Bob Two");
+    EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
+    EXPECT_EQ(Disk.Form.Number, 2);
+    EXPECT_STREQ(Disk.Form.Record.Name, "Bob Two");
     EXPECT_EQ(ReadCallerFile(Path).size(), 5u);
 }
 

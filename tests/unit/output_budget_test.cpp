@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/formstate.h"
 #include "screen/help.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
@@ -112,8 +113,9 @@ TEST_F(OutputBudget, MovesOverTheDemoBoardSendOnlyWhatChanged) {
     ASSERT_GT(records, 10u);
     for (size_t i = 1; i < records; ++i) ScriptKeys("+");
     for (size_t i = 1; i < records; ++i) ScriptKeys("-");
-    RunEditor(path);
-    EXPECT_EQ(CurrentRecord, 1);
+    FormState form;
+    RunEditor(path, "", &form);
+    EXPECT_EQ(form.Number, 1);
     const std::vector<KeyWait>& waits = KeyWaits();
     size_t moves = 2 * (records - 1);
     ASSERT_GE(waits.size(), moves + 1);

@@ -25,13 +25,11 @@
 #include "tests/support/status.h"
 #include "tools/callerfile.h"
 #include "userfile/purge.h"
+#include "tests/support/testfiles.h"
 #include "userfile/record.h"
 
 namespace {
 
-std::string Bytes(const std::vector<UserRecord>& records) {
-    return std::string((const char*)records.data(), records.size() * RecordSize);
-}
 
 UserRecord Unmarked(UserRecord r) {
     SetWord(r.Flags, 0);
@@ -50,22 +48,11 @@ std::set<std::string> Entries(const std::string& dir) {
     return names;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(std::fclose(f), 0);
-}
-
-// True when the open user file is the file under path.
-bool OpenFileIs(const std::string& path) {
+// True when file, open, is the file under path.
+bool OpenFileIs(int file, const std::string& path) {
     struct stat open, named;
-    return UserFile >= 0 && fstat(UserFile, &open) == 0 && stat(path.c_str(), &named) == 0 &&
+    return file >= 0 && fstat(file, &open) == 0 && stat(path.c_str(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
@@ -94,59 +81,59 @@ protected:
         Backup = Dir + "/user.bak";
     }
     void TearDown() override {
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
         RemoveTree(Dir);
     }
 
     // Opens path as the editor's user file and stands on record n.
     void OpenOn(const std::string& path, uint16_t n) {
-        UserFile = FileOpen(path.c_str(), OpenReadWrite);
-        UserFilePath = path;
-        ASSERT_GE(UserFile, 0);
-        CurrentRecord = n;
-        RecordDirty = false;
-        ASSERT_TRUE(ReadRecord(n));
+        Form = FormState();
+        Form.File = FileOpen(path.c_str(), OpenReadWrite);
+        Form.Path = path;
+        ASSERT_GE(Form.File, 0);
+        ASSERT_TRUE(LoadRecord(&Form, n));
     }
 
     // After a failed purge: the user file as it was, open under its own
     // name, and the editor on the record it stood on, as the file holds it.
     void ExpectUntouched(const std::string& before, uint16_t record, const char* label) {
         EXPECT_EQ(ReadFileBytes(Path), before) << label;
-        EXPECT_TRUE(OpenFileIs(Path)) << label;
-        EXPECT_EQ(CurrentRecord, record) << label;
-        EXPECT_EQ(std::memcmp(&RecordBuffer, before.data() + (record - 1) * RecordSize, RecordSize),
+        EXPECT_TRUE(OpenFileIs(Form.File, Path)) << label;
+        EXPECT_EQ(Form.Number, record) << label;
+        EXPECT_EQ(std::memcmp(&Form.Record, before.data() + (record - 1) * RecordSize, RecordSize),
                   0)
             << label;
-        EXPECT_FALSE(RecordDirty) << label;
+        EXPECT_FALSE(RecordChanged(Form)) << label;
     }
 
     std::string Dir, Path, Temp, Old, Backup;
+    FormState Form;
 };
 
 TEST_F(PurgeTest, FiveRecordsByteForByte) {
     std::vector<UserRecord> before = FiveCallers();
     ASSERT_TRUE(WriteCallerFile(Path, before));
     OpenOn(Path, 3);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
 
     std::vector<UserRecord> kept = {Unmarked(before[0]), Unmarked(before[2]), Unmarked(before[3]),
                                     Unmarked(before[4])};
-    EXPECT_EQ(ReadFileBytes(Path), Bytes(kept));
-    EXPECT_EQ(ReadFileBytes(Old), Bytes({Unmarked(before[1])}));
-    EXPECT_EQ(ReadFileBytes(Backup), Bytes(before));
+    EXPECT_EQ(ReadFileBytes(Path), Join(kept));
+    EXPECT_EQ(ReadFileBytes(Old), Join({Unmarked(before[1])}));
+    EXPECT_EQ(ReadFileBytes(Backup), Join(before));
     EXPECT_FALSE(Exists(Temp));
     EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}));
     EXPECT_EQ(LastStatus(), "Purged 1 recds");
 
     // The editor works on the new file from its record 1.
-    EXPECT_TRUE(OpenFileIs(Path));
-    EXPECT_EQ(CurrentRecord, 1);
-    EXPECT_TRUE(SameBytes(RecordBuffer, kept[0]));
-    EXPECT_FALSE(RecordDirty);
-    ASSERT_TRUE(ReadRecord(4));
-    EXPECT_TRUE(SameBytes(RecordBuffer, kept[3]));
-    EXPECT_FALSE(ReadRecord(5));
+    EXPECT_TRUE(OpenFileIs(Form.File, Path));
+    EXPECT_EQ(Form.Number, 1);
+    EXPECT_TRUE(SameBytes(Form.Record, kept[0]));
+    EXPECT_FALSE(RecordChanged(Form));
+    ASSERT_TRUE(LoadRecord(&Form, 4));
+    EXPECT_TRUE(SameBytes(Form.Record, kept[3]));
+    EXPECT_FALSE(LoadRecord(&Form, 5));
 }
 
 TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
@@ -167,25 +154,31 @@ TEST_F(PurgeTest, LeftoversOfEarlierPurgesAreReplaced) {
         ASSERT_TRUE(WriteCallerFile(Path, before));
         FileDelete(Backup.c_str());
         FileDelete(Old.c_str());
-        if (c.backup) WriteBytes(Backup, junk);
-        if (c.temp) WriteBytes(Temp, junk);
-        if (c.old) WriteBytes(Old, junk);
+        if (c.backup) {
+            ASSERT_TRUE(WriteBytes(Backup, junk));
+        }
+        if (c.temp) {
+            ASSERT_TRUE(WriteBytes(Temp, junk));
+        }
+        if (c.old) {
+            ASSERT_TRUE(WriteBytes(Old, junk));
+        }
         if (c.backup && c.temp) {
-            WriteBytes(Dir + "/user$old.$$$", junk);
-            WriteBytes(Dir + "/user$bak.$$$", junk);
+            ASSERT_TRUE(WriteBytes(Dir + "/user$old.$$$", junk));
+            ASSERT_TRUE(WriteBytes(Dir + "/user$bak.$$$", junk));
         }
         OpenOn(Path, 1);
-        RunPurge(Path);
+        RunPurge(&Form, Path);
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << c.label;
-        EXPECT_EQ(ReadFileBytes(Path), Bytes({Unmarked(before[0]), Unmarked(before[2]),
+        EXPECT_EQ(ReadFileBytes(Path), Join({Unmarked(before[0]), Unmarked(before[2]),
                                               Unmarked(before[3]), Unmarked(before[4])}))
             << c.label;
-        EXPECT_EQ(ReadFileBytes(Old), Bytes({Unmarked(before[1])})) << c.label;
-        EXPECT_EQ(ReadFileBytes(Backup), Bytes(before)) << c.label;
+        EXPECT_EQ(ReadFileBytes(Old), Join({Unmarked(before[1])})) << c.label;
+        EXPECT_EQ(ReadFileBytes(Backup), Join(before)) << c.label;
         EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}))
             << c.label;
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 
@@ -194,22 +187,22 @@ TEST_F(PurgeTest, FileLockedByAnotherPurgeIsInUse) {
     // editor's purge does; after about two seconds this one gives up.
     std::vector<UserRecord> before = FiveCallers();
     ASSERT_TRUE(WriteCallerFile(Path, before));
-    WriteBytes(Backup, "previous backup");
+    ASSERT_TRUE(WriteBytes(Backup, "previous backup"));
     std::set<std::string> entries = Entries(Dir);
     int other = FileOpen(Path.c_str(), OpenReadWrite);
     ASSERT_GE(other, 0);
     ASSERT_EQ(FileLockRange(other, 0, 0, 0), 0);
     OpenOn(Path, 3);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "File in use");
-    ExpectUntouched(Bytes(before), 3, "locked");
+    ExpectUntouched(Join(before), 3, "locked");
     EXPECT_EQ(Entries(Dir), entries);
     EXPECT_EQ(ReadFileBytes(Backup), "previous backup");
 
     // Once the other lets go the purge goes through, and holds no lock after.
     FileClose(other);
     ResetConsole();
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "Purged 1 recds");
     other = FileOpen(Path.c_str(), OpenReadWrite);
     EXPECT_EQ(FileLockRange(other, 0, 0, 0), 0);
@@ -222,7 +215,7 @@ TEST_F(PurgeTest, FailedPurgeLetsGoOfItsLock) {
     ASSERT_TRUE(WriteCallerFile(Path, before));
     ASSERT_EQ(mkdir(Backup.c_str(), 0777), 0);
     OpenOn(Path, 1);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "Cant remove user.bak");
     int board = FileOpen(Path.c_str(), OpenReadWrite);
     EXPECT_EQ(FileLockRange(board, 0, RecordSize, 0), 0);
@@ -234,13 +227,13 @@ TEST_F(PurgeTest, NoMarkedRecordClearsFlagsOnly) {
     SetWord(before[1].Flags, 0);
     SetWord(before[3].Flags, 0);
     // Bytes after the last whole record belong to no record.
-    std::string original = Bytes(before) + "partial";
-    WriteBytes(Path, original);
+    std::string original = Join(before) + "partial";
+    ASSERT_TRUE(WriteBytes(Path, original));
     OpenOn(Path, 2);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     std::vector<UserRecord> expected;
     for (const UserRecord& r : before) expected.push_back(Unmarked(r));
-    EXPECT_EQ(ReadFileBytes(Path), Bytes(expected));
+    EXPECT_EQ(ReadFileBytes(Path), Join(expected));
     EXPECT_EQ(ReadFileBytes(Old), "");
     EXPECT_EQ(ReadFileBytes(Backup), original);
     EXPECT_EQ(LastStatus(), "Purged 0 recds");
@@ -254,18 +247,18 @@ TEST_F(PurgeTest, AllMarkedLeavesAnEmptyFileAndABlankRecord) {
     }
     ASSERT_TRUE(WriteCallerFile(Path, before));
     OpenOn(Path, 5);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "Purged 5 recds");
     EXPECT_EQ(ReadFileBytes(Path), "");
     std::vector<UserRecord> removed;
     for (const UserRecord& r : before) removed.push_back(Unmarked(r));
-    EXPECT_EQ(ReadFileBytes(Old), Bytes(removed));
-    EXPECT_EQ(ReadFileBytes(Backup), Bytes(before));
+    EXPECT_EQ(ReadFileBytes(Old), Join(removed));
+    EXPECT_EQ(ReadFileBytes(Backup), Join(before));
     // No removed caller is left in the buffer to be saved back.
-    EXPECT_EQ(CurrentRecord, 1);
-    EXPECT_EQ(RecordBuffer.Name[0], 0);
-    for (const UserRecord& r : removed) EXPECT_FALSE(SameBytes(RecordBuffer, r)) << r.Name;
-    EXPECT_TRUE(OpenFileIs(Path));
+    EXPECT_EQ(Form.Number, 1);
+    EXPECT_EQ(Form.Record.Name[0], 0);
+    for (const UserRecord& r : removed) EXPECT_FALSE(SameBytes(Form.Record, r)) << r.Name;
+    EXPECT_TRUE(OpenFileIs(Form.File, Path));
 }
 
 TEST_F(PurgeTest, FileInAnotherDirectoryKeepsItsHelpersBesideIt) {
@@ -281,13 +274,13 @@ TEST_F(PurgeTest, FileInAnotherDirectoryKeepsItsHelpersBesideIt) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(work.c_str()), 0);
     ScriptKeys("d!y");
-    int code = RunEditor(path);
+    int code = RunEditor(path, "", &Form);
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_EQ(code, 0);
 
     EXPECT_EQ(Entries(work), std::set<std::string>{});
     EXPECT_EQ(Entries(boards), (std::set<std::string>{"main.bbs", "main.old", "main.bak"}));
-    EXPECT_EQ(ReadFileBytes(path), Bytes({Unmarked(before[2]), Unmarked(before[3]),
+    EXPECT_EQ(ReadFileBytes(path), Join({Unmarked(before[2]), Unmarked(before[3]),
                                           Unmarked(before[4])}));
     std::vector<UserRecord> removed = ReadCallerFile(boards + "/main.old");
     ASSERT_EQ(removed.size(), 2u);
@@ -298,7 +291,7 @@ TEST_F(PurgeTest, FileInAnotherDirectoryKeepsItsHelpersBesideIt) {
     std::vector<UserRecord> backup = ReadCallerFile(boards + "/main.bak");
     ASSERT_EQ(backup.size(), 5u);
     EXPECT_EQ(Word(backup[0].Flags), 1u);
-    EXPECT_EQ(ReadFileBytes(boards + "/main.bak").substr(RecordSize), Bytes(before).substr(RecordSize));
+    EXPECT_EQ(ReadFileBytes(boards + "/main.bak").substr(RecordSize), Join(before).substr(RecordSize));
     EXPECT_EQ(LastStatus(), "Purged 2 recds");
 }
 
@@ -345,15 +338,15 @@ TEST_F(PurgeTest, DirectoryInTheWayOfAHelperFile) {
         ASSERT_TRUE(WriteCallerFile(Path, records));
         std::string before = ReadFileBytes(Path);
         ASSERT_EQ(mkdir(c.blocked.c_str(), 0777), 0);
-        WriteBytes(c.blocked + "/inside", "x");
+        ASSERT_TRUE(WriteBytes(c.blocked + "/inside", "x"));
         OpenOn(Path, 4);
         ResetConsole();
-        RunPurge(Path);
+        RunPurge(&Form, Path);
         EXPECT_EQ(LastStatus(), c.status) << c.label;
         ExpectUntouched(before, 4, c.label);
         EXPECT_EQ(ReadFileBytes(c.blocked + "/inside"), "x") << c.label;
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 
@@ -376,7 +369,7 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     limited.rlim_cur = 5 * RecordSize;
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
 
@@ -384,22 +377,22 @@ TEST_F(PurgeTest, DiskFullLeavesTheUserFileAndRereadsTheRecord) {
     EXPECT_EQ(ReadFileBytes(Path), before);
     // Nothing of the failed purge is left beside the user file.
     EXPECT_EQ(Entries(Dir), std::set<std::string>{"user.bbs"});
-    EXPECT_TRUE(OpenFileIs(Path));
-    ASSERT_GE(CurrentRecord, 1);
-    ASSERT_LE(CurrentRecord, 10);
+    EXPECT_TRUE(OpenFileIs(Form.File, Path));
+    ASSERT_GE(Form.Number, 1);
+    ASSERT_LE(Form.Number, 10);
     // The buffer is the file's copy, mark and all, so saving it loses nothing.
-    EXPECT_EQ(std::memcmp(&RecordBuffer, before.data() + (CurrentRecord - 1) * RecordSize,
+    EXPECT_EQ(std::memcmp(&Form.Record, before.data() + (Form.Number - 1) * RecordSize,
                           RecordSize), 0);
-    EXPECT_EQ(Word(RecordBuffer.Flags), 1u);
-    EXPECT_FALSE(RecordDirty);
+    EXPECT_EQ(Word(Form.Record.Flags), 1u);
+    EXPECT_FALSE(RecordChanged(Form));
 
     // Without the limit the next purge goes through over the leftovers.
     ResetConsole();
-    RunPurge(Path);
+    RunPurge(&Form, Path);
     EXPECT_EQ(LastStatus(), "Purged 0 recds");
     std::vector<UserRecord> expected;
     for (const UserRecord& r : records) expected.push_back(Unmarked(r));
-    EXPECT_EQ(ReadFileBytes(Path), Bytes(expected));
+    EXPECT_EQ(ReadFileBytes(Path), Join(expected));
     EXPECT_EQ(ReadFileBytes(Backup), before);
     EXPECT_FALSE(Exists(Temp));
 }
@@ -411,10 +404,10 @@ TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
     // The purge that finds them then fails (a file-size limit), so only
     // what it did with the leftovers shows.
     std::vector<UserRecord> five = FiveCallers();
-    std::string before = Bytes(five);
-    std::string purged = Bytes({Unmarked(five[0]), Unmarked(five[2]), Unmarked(five[3]),
+    std::string before = Join(five);
+    std::string purged = Join({Unmarked(five[0]), Unmarked(five[2]), Unmarked(five[3]),
                                 Unmarked(five[4])});
-    std::string removed = Bytes({Unmarked(five[1])});
+    std::string removed = Join({Unmarked(five[1])});
     struct Case {
         const char* label;
         bool swapped;  // the stopped purge had put its new file in place
@@ -426,12 +419,12 @@ TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
     for (const Case& c : cases) {
         RemoveTree(Dir);
         ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
-        WriteBytes(Path, c.swapped ? purged : before);
+        ASSERT_TRUE(WriteBytes(Path, c.swapped ? purged : before));
         if (!c.swapped) WriteBytes(Temp, purged.substr(0, RecordSize));
-        WriteBytes(Dir + "/user$bak.$$$", c.swapped ? before : before.substr(0, 7));
-        WriteBytes(Dir + "/user$old.$$$", removed);
-        WriteBytes(Backup, "previous backup");
-        WriteBytes(Old, "previous old");
+        ASSERT_TRUE(WriteBytes(Dir + "/user$bak.$$$", c.swapped ? before : before.substr(0, 7)));
+        ASSERT_TRUE(WriteBytes(Dir + "/user$old.$$$", removed));
+        ASSERT_TRUE(WriteBytes(Backup, "previous backup"));
+        ASSERT_TRUE(WriteBytes(Old, "previous old"));
         std::string user = ReadFileBytes(Path);
         OpenOn(Path, 1);
         ResetConsole();
@@ -441,7 +434,7 @@ TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
         limited.rlim_cur = RecordSize;
         void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        RunPurge(Path);
+        RunPurge(&Form, Path);
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, oldHandler);
         EXPECT_EQ(LastStatus(), "Disk Full") << c.label;
@@ -450,8 +443,8 @@ TEST_F(PurgeTest, LeftoversTellAPurgeStoppedBeforeItsSwapFromOneStoppedAfter) {
         EXPECT_EQ(ReadFileBytes(Old), c.old) << c.label;
         EXPECT_EQ(Entries(Dir), (std::set<std::string>{"user.bbs", "user.old", "user.bak"}))
             << c.label;
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 
@@ -485,8 +478,6 @@ TEST_F(PurgeTest, RefusesWhenAHelperWouldBeTheUserFile) {
         {"named like a temp file", "user$$$$.$$$", Made::Plain, nullptr},
         {"named like an old-records temp file", "user$old.$$$", Made::Plain, nullptr},
         {"named like a backup temp file", "user$bak.$$$", Made::Plain, nullptr},
-        {"hard link to its own backup temp file", "board.bbs", Made::HardLink, "board$bak.$$$"},
-        {"hard link to its own temp file", "board.bbs", Made::HardLink, "board$$$$.$$$"},
         {"hard link to its own old-records file", "board.bbs", Made::HardLink, "board.old"},
         {"symbolic link to its own old-records file", "board.bbs", Made::SymbolicLink, "board.old"},
         {"symbolic link to its own backup", "board.bbs", Made::SymbolicLink, "board.bak"},
@@ -499,14 +490,14 @@ TEST_F(PurgeTest, RefusesWhenAHelperWouldBeTheUserFile) {
         std::set<std::string> entries = Entries(Dir);
         OpenOn(path, 2);
         ResetConsole();
-        RunPurge(path);
+        RunPurge(&Form, path);
         EXPECT_EQ(LastStatus(), "Purge refused: file name clash") << c.label;
         EXPECT_EQ(ReadFileBytes(path), before) << c.label;
         EXPECT_EQ(Entries(Dir), entries) << c.label;
-        EXPECT_EQ(CurrentRecord, 2) << c.label;
-        EXPECT_STREQ(RecordBuffer.Name, "Bob Two") << c.label;
-        FileClose(UserFile);
-        UserFile = -1;
+        EXPECT_EQ(Form.Number, 2) << c.label;
+        EXPECT_STREQ(Form.Record.Name, "Bob Two") << c.label;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 
@@ -522,6 +513,16 @@ TEST_F(PurgeTest, NamesThatOnlyLookLikeHelpers) {
           "board.bbs"},
          "board.bbs",
          {"board.bbs", "board.old", "board.bak"}},
+        // A purge stopped between the backup's link and its swap leaves a
+        // temporary that is a second name of the user file: removed as a
+        // name like any stale temporary, never a reason to refuse.
+        {{"backup temporary a second link, as a crash before the swap leaves it", "board$bak.$$$",
+          Made::HardLink, "board.bbs"},
+         "board.bbs",
+         {"board.bbs", "board.old", "board.bak"}},
+        {{"new file's temporary a second link", "board$$$$.$$$", Made::HardLink, "board.bbs"},
+         "board.bbs",
+         {"board.bbs", "board.old", "board.bak"}},
         {{"symbolic link to the board's file", "link.bbs", Made::SymbolicLink, "board.bbs"},
          "board.bbs",
          {"link.bbs", "board.bbs", "board.old", "board.bak"}},
@@ -535,20 +536,20 @@ TEST_F(PurgeTest, NamesThatOnlyLookLikeHelpers) {
         std::string before = ReadFileBytes(path);
         OpenOn(path, 2);
         ResetConsole();
-        RunPurge(path);
+        RunPurge(&Form, path);
         const char* label = c.file.label;
         EXPECT_EQ(LastStatus(), "Purged 1 recds") << label;
         std::string purged = Dir + "/" + c.purged;
         std::vector<UserRecord> five = FiveCallers();
-        EXPECT_EQ(ReadFileBytes(purged), Bytes({Unmarked(five[0]), Unmarked(five[2]),
+        EXPECT_EQ(ReadFileBytes(purged), Join({Unmarked(five[0]), Unmarked(five[2]),
                                                 Unmarked(five[3]), Unmarked(five[4])}))
             << label;
         std::string stem = std::string(c.purged).substr(0, std::string(c.purged).rfind('.'));
         EXPECT_EQ(ReadFileBytes(Dir + "/" + stem + ".bak"), before) << label;
         EXPECT_EQ(Entries(Dir), c.entries) << label;
-        EXPECT_TRUE(OpenFileIs(purged)) << label;
-        FileClose(UserFile);
-        UserFile = -1;
+        EXPECT_TRUE(OpenFileIs(Form.File, purged)) << label;
+        FileClose(Form.File);
+        Form.File = -1;
     }
     // The link still leads to the purged file.
     char target[64] = {};
@@ -570,11 +571,11 @@ TEST_F(PurgeTest, RecordCountLimit) {
     for (const Case& c : cases) {
         RemoveTree(Dir);
         ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
-        WriteBytes(Path, "");
+        ASSERT_TRUE(WriteBytes(Path, ""));
         ASSERT_EQ(truncate(Path.c_str(), off_t(c.records) * RecordSize), 0);
         OpenOn(Path, 1);
         ResetConsole();
-        RunPurge(Path);
+        RunPurge(&Form, Path);
         EXPECT_EQ(LastStatus(), c.status) << c.label;
         struct stat st;
         ASSERT_EQ(stat(Path.c_str(), &st), 0);
@@ -586,8 +587,8 @@ TEST_F(PurgeTest, RecordCountLimit) {
             ASSERT_EQ(stat(Backup.c_str(), &st), 0);
             EXPECT_EQ(uint64_t(st.st_size), uint64_t(c.records) * RecordSize) << c.label;
         }
-        FileClose(UserFile);
-        UserFile = -1;
+        FileClose(Form.File);
+        Form.File = -1;
     }
 }
 

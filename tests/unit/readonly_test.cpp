@@ -40,19 +40,16 @@ protected:
         };
         ASSERT_TRUE(WriteCallerFile(path, records));
         before = ReadFileBytes(path);
-        UserFile = FileOpen(path.c_str(), OpenReadWrite);
-        UserFilePath = path;
-        ASSERT_GE(UserFile, 0);
-        CurrentRecord = 1;
-        ASSERT_TRUE(ReadRecord(1));
-        RecordDirty = false;
+        form.File = FileOpen(path.c_str(), OpenReadWrite);
+        form.Path = path;
+        ASSERT_GE(form.File, 0);
+        ASSERT_TRUE(LoadRecord(&form, 1));
         WriteDateStamp(TodayStamp);
     }
     void TearDown() override {
         for (const std::string& p : locked) SetImmutable(p, false);
-        FileClose(UserFile);
-        UserFile = -1;
-        RecordDirty = false;
+        FileClose(form.File);
+        form.File = -1;
         RemoveTree(dir);
     }
     // Makes path immutable for the rest of the test, or skips it where the
@@ -65,16 +62,16 @@ protected:
     bool StatusShows(const std::string& text) { return LastStatus() == text; }
     std::string dir, path, before;
     std::vector<std::string> locked;
+    FormState form;
 };
 
 TEST_F(ReadOnlyTest, RefusedSaveKeepsTheChange) {
     if (!Lock(path)) GTEST_SKIP() << "chattr +i is not allowed here";
-    SET_TEXT(RecordBuffer, Name, "Changed Name");
-    RecordDirty = true;
-    EXPECT_FALSE(SaveFirst());
+    SET_TEXT(form.Record, Name, "Changed Name");
+    EXPECT_FALSE(SaveFirst(&form));
     EXPECT_TRUE(StatusShows("Cant save record"));
-    EXPECT_TRUE(RecordDirty);
-    EXPECT_STREQ(RecordBuffer.Name, "Changed Name");
+    EXPECT_TRUE(RecordChanged(form));
+    EXPECT_STREQ(form.Record.Name, "Changed Name");
     EXPECT_EQ(ReadFileBytes(path), before);
 }
 
@@ -82,27 +79,25 @@ TEST_F(ReadOnlyTest, RefusedMarkOldSaysHowManyWereNotSaved) {
     if (!Lock(path)) GTEST_SKIP() << "chattr +i is not allowed here";
     // Record 3 is old and unmarked, record 2 old and already marked: only
     // record 3 needs writing, and that write is refused.
-    MarkOldFrom(30);
+    MarkOldFrom(&form, 30);
     EXPECT_TRUE(StatusShows("Marked 2, 1 not saved")) << ConsoleOutput();
     EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 TEST_F(ReadOnlyTest, PurgeInAReadOnlyDirectoryChangesNothing) {
     if (!Lock(dir)) GTEST_SKIP() << "chattr +i is not allowed here";
-    CurrentRecord = 3;
-    ASSERT_TRUE(ReadRecord(3));
-    RunPurge(path);
+    ASSERT_TRUE(LoadRecord(&form, 3));
+    RunPurge(&form, path);
     EXPECT_TRUE(StatusShows("Cant create temp file!"));
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_FALSE(FileExists((dir + "/user$$$$.$$$").c_str()));
     EXPECT_FALSE(FileExists((dir + "/user.bak").c_str()));
-    EXPECT_EQ(CurrentRecord, 3);
-    EXPECT_STREQ(RecordBuffer.Name, "Cy Cole");
+    EXPECT_EQ(form.Number, 3);
+    EXPECT_STREQ(form.Record.Name, "Cy Cole");
     // The user file is still open for the next save.
     SetImmutable(dir, false);
-    SET_TEXT(RecordBuffer, Name, "Cy Changed");
-    RecordDirty = true;
-    EXPECT_TRUE(SaveFirst());
+    SET_TEXT(form.Record, Name, "Cy Changed");
+    EXPECT_TRUE(SaveFirst(&form));
 }
 
 TEST_F(ReadOnlyTest, PurgeWhoseBackupCannotBeLinkedKeepsTheUserFile) {
@@ -111,11 +106,11 @@ TEST_F(ReadOnlyTest, PurgeWhoseBackupCannotBeLinkedKeepsTheUserFile) {
     std::string backup = dir + "/user.bak";
     ASSERT_TRUE(WriteCallerFile(backup, {MakeCaller("Old Backup", "", "")}));
     if (!Lock(backup)) GTEST_SKIP() << "chattr +i is not allowed here";
-    RunPurge(path);
+    RunPurge(&form, path);
     EXPECT_TRUE(StatusShows("Cant remove user.bak"));
     EXPECT_EQ(ReadFileBytes(path), before);
-    EXPECT_EQ(CurrentRecord, 1);
-    EXPECT_STREQ(RecordBuffer.Name, "Ann Able");
+    EXPECT_EQ(form.Number, 1);
+    EXPECT_STREQ(form.Record.Name, "Ann Able");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Caller records by number on real files: reading to the end and past it,
-// appending over stray bytes, new-record defaults, byte-for-byte round trips,
-// the 65535th slot, and SaveFirst clean, dirty and with a write that fails.
+// Caller records by number on real files, as the form takes them: reading
+// to the end and past it, appending over stray bytes, new-record defaults,
+// byte-for-byte round trips, the 65535th slot, and SaveFirst clean,
+// changed and with a write that fails.
 #include "core/editor.h"
 #include "userfile/record.h"
 
@@ -51,17 +52,11 @@ class Records : public ::testing::Test {
         InitTerminalGeometry();
         ResetConsole();
         SetFixedClock({2026, 12, 22, 10, 30, 0});
-        std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
-        CurrentRecord = 0;
-        RecordDirty = false;
-        UserFile = -1;
+        form = FormState();
     }
     void TearDown() override {
-        FileClose(UserFile);
-        UserFile = -1;
-        RecordDirty = false;
-        CurrentRecord = 0;
-        std::memset(&RecordBuffer, 0, sizeof RecordBuffer);
+        FileClose(form.File);
+        form.File = -1;
         SetFixedClock({2026, 12, 22, 10, 30, 0});  // the default other tests expect
         ResetConsole();
         RemoveTree(dir_);
@@ -78,9 +73,9 @@ class Records : public ::testing::Test {
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
         ASSERT_EQ(std::fclose(f), 0);
-        UserFile = FileOpen(path_.c_str(), mode);
-        UserFilePath = path_;
-        ASSERT_GE(UserFile, 0);
+        form.File = FileOpen(path_.c_str(), mode);
+        form.Path = path_;
+        ASSERT_GE(form.File, 0);
     }
 
     std::string FileBytes() const { return ReadFileBytes(path_); }
@@ -95,6 +90,7 @@ class Records : public ::testing::Test {
     }
 
     std::string dir_, path_;
+    FormState form;
 };
 
 TEST_F(Records, ReadsWholeRecordsUpToStrayBytes) {
@@ -102,33 +98,34 @@ TEST_F(Records, ReadsWholeRecordsUpToStrayBytes) {
     MakeFile(recs, std::string(100, 'z'));
     for (uint16_t n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
-        ASSERT_TRUE(ReadRecord(n));
-        EXPECT_EQ(Bytes(RecordBuffer), Bytes(recs[n - 1]));
+        ASSERT_TRUE(LoadRecord(&form, n));
+        EXPECT_EQ(Bytes(form.Record), Bytes(recs[n - 1]));
+        EXPECT_EQ(Bytes(form.AsRead), Bytes(recs[n - 1]));
+        EXPECT_EQ(form.Number, n);
     }
-    // The 100 bytes after record 3 are no record; the buffer keeps record 3.
-    CurrentRecord = 3;
-    EXPECT_FALSE(ReadRecord(4));
-    EXPECT_EQ(Bytes(RecordBuffer), Bytes(recs[2]));
-    EXPECT_EQ(CurrentRecord, 3);
-    EXPECT_FALSE(RecordDirty);
+    // The 100 bytes after record 3 are no record; the form keeps record 3.
+    EXPECT_FALSE(LoadRecord(&form, 4));
+    EXPECT_EQ(Bytes(form.Record), Bytes(recs[2]));
+    EXPECT_EQ(form.Number, 3);
+    EXPECT_FALSE(RecordChanged(form));
 }
 
 TEST_F(Records, MissingRecordsLeaveBufferAndNumber) {
     std::vector<UserRecord> recs = {Patterned(1), Patterned(2)};
     MakeFile(recs);
-    ASSERT_TRUE(ReadRecord(2));
-    CurrentRecord = 2;
-    RecordDirty = true;
+    ASSERT_TRUE(LoadRecord(&form, 2));
+    SET_TEXT(form.Record, City, "Ames, IA");
+    const std::string changed = Bytes(form.Record);
     for (uint16_t n : {uint16_t(0), uint16_t(3), uint16_t(9), uint16_t(65535)}) {
         SCOPED_TRACE(n);
-        EXPECT_FALSE(ReadRecord(n));
-        EXPECT_EQ(Bytes(RecordBuffer), Bytes(recs[1]));
-        EXPECT_EQ(CurrentRecord, 2);
-        EXPECT_TRUE(RecordDirty);
+        EXPECT_FALSE(LoadRecord(&form, n));
+        EXPECT_EQ(Bytes(form.Record), changed);
+        EXPECT_EQ(Bytes(form.AsRead), Bytes(recs[1]));
+        EXPECT_EQ(form.Number, 2);
+        EXPECT_TRUE(RecordChanged(form));
     }
     // A save after the failed reads goes into record 2's own slot.
-    SET_TEXT(RecordBuffer, City, "Ames, IA");
-    ASSERT_TRUE(SaveFirst());
+    ASSERT_TRUE(SaveFirst(&form));
     std::vector<UserRecord> after = ReadCallerFile(path_);
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(Bytes(after[0]), Bytes(recs[0]));
@@ -138,40 +135,42 @@ TEST_F(Records, MissingRecordsLeaveBufferAndNumber) {
 
 TEST_F(Records, EmptyFileHasNoRecordOne) {
     MakeFile({});
-    EXPECT_FALSE(ReadRecord(1));
-    EXPECT_EQ(Bytes(RecordBuffer), std::string(RecordSize, '\0'));
+    EXPECT_FALSE(LoadRecord(&form, 1));
+    EXPECT_EQ(Bytes(form.Record), std::string(RecordSize, '\0'));
 }
 
 TEST_F(Records, NewRecordAppendsOverStrayBytes) {
     std::vector<UserRecord> recs = {Patterned(1), Patterned(2), Patterned(3)};
     MakeFile(recs, std::string(100, 'z'));
-    ASSERT_TRUE(ReadRecord(3));
-    CurrentRecord = 4;
-    NewRecord();
-    EXPECT_FALSE(RecordDirty);
-    SET_TEXT(RecordBuffer, Name, "New Caller");
-    RecordDirty = true;
-    ASSERT_TRUE(SaveFirst());
-    EXPECT_FALSE(RecordDirty);
+    ASSERT_TRUE(LoadRecord(&form, 3));
+    EnterNewCommand(&form);
+    EXPECT_EQ(form.Number, 4);
+    EXPECT_FALSE(form.InFile);
+    EXPECT_FALSE(RecordChanged(form));
+    SET_TEXT(form.Record, Name, "New Caller");
+    ASSERT_TRUE(SaveFirst(&form));
+    EXPECT_FALSE(RecordChanged(form));
+    EXPECT_TRUE(form.InFile);
 
     std::string bytes = FileBytes();
     ASSERT_EQ(bytes.size(), 4 * RecordSize);  // the stray bytes are overwritten, not kept
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(bytes.substr(i * RecordSize, RecordSize), Bytes(recs[i])) << "record " << i + 1;
-    EXPECT_EQ(bytes.substr(540), Bytes(RecordBuffer));
-    ASSERT_TRUE(ReadRecord(4));
-    EXPECT_STREQ(RecordBuffer.Name, "New Caller");
+    EXPECT_EQ(bytes.substr(540), Bytes(form.Record));
+    ASSERT_TRUE(LoadRecord(&form, 4));
+    EXPECT_STREQ(form.Record.Name, "New Caller");
 }
 
 TEST_F(Records, NewRecordSetsDefaultsAndKeepsTheRest) {
     std::vector<UserRecord> recs;
     for (int i = 1; i <= 7; ++i) recs.push_back(Patterned(i));
     MakeFile(recs);
-    ASSERT_TRUE(ReadRecord(7));
+    ASSERT_TRUE(LoadRecord(&form, 7));
     const UserRecord& seven = recs[6];
     SetFixedClock({2031, 7, 4, 8, 5, 9});
-    NewRecord();
-    const UserRecord& r = RecordBuffer;
+    EnterNewCommand(&form);
+    EXPECT_EQ(form.Number, 8);
+    const UserRecord& r = form.Record;
 
     struct WordCase {
         const char* field;
@@ -218,23 +217,28 @@ TEST_F(Records, NewRecordSetsDefaultsAndKeepsTheRest) {
     }
 }
 
-TEST_F(Records, NewRecordLeavesTheDirtyFlag) {
+// A change on the form reaches the file before the new caller takes its
+// place, and the new caller holds no change of its own.
+TEST_F(Records, NewRecordSavesTheChangeBeforeIt) {
     MakeFile({Patterned(1)});
-    ASSERT_TRUE(ReadRecord(1));
-    RecordDirty = true;
-    NewRecord();
-    EXPECT_TRUE(RecordDirty);
+    ASSERT_TRUE(LoadRecord(&form, 1));
+    SET_TEXT(form.Record, City, "Ames, IA");
+    EnterNewCommand(&form);
+    EXPECT_FALSE(RecordChanged(form));
+    EXPECT_FALSE(form.InFile);
+    EXPECT_EQ(form.Number, 2);
+    std::vector<UserRecord> after = ReadCallerFile(path_);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_STREQ(after[0].City, "Ames, IA");
 }
 
 TEST_F(Records, SaveRewritesOnlyTheChangedFieldAndTheStamp) {
     std::vector<UserRecord> recs = {Patterned(1), Patterned(2), Patterned(3)};
     MakeFile(recs);
-    ASSERT_TRUE(ReadRecord(2));
-    CurrentRecord = 2;
-    SetWord(RecordBuffer.Credit, uint16_t(-250));
-    RecordDirty = true;
+    ASSERT_TRUE(LoadRecord(&form, 2));
+    SetWord(form.Record.Credit, uint16_t(-250));
     SetFixedClock({1999, 1, 31, 23, 58, 7});
-    ASSERT_TRUE(SaveFirst());
+    ASSERT_TRUE(SaveFirst(&form));
 
     std::string bytes = FileBytes();
     ASSERT_EQ(bytes.size(), 3 * RecordSize);
@@ -251,12 +255,10 @@ TEST_F(Records, SaveRewritesOnlyTheChangedFieldAndTheStamp) {
 
 TEST_F(Records, NameOfThirtyFiveCharactersFits) {
     MakeFile({Patterned(1), Patterned(2)});
-    ASSERT_TRUE(ReadRecord(1));
-    CurrentRecord = 1;
+    ASSERT_TRUE(LoadRecord(&form, 1));
     const std::string name(35, 'N');
-    std::memcpy(RecordBuffer.Name, name.c_str(), 36);
-    RecordDirty = true;
-    ASSERT_TRUE(SaveFirst());
+    std::memcpy(form.Record.Name, name.c_str(), 36);
+    ASSERT_TRUE(SaveFirst(&form));
     std::string bytes = FileBytes();
     EXPECT_EQ(bytes.substr(0, 36), name + std::string(1, '\0'));
     EXPECT_EQ(bytes.substr(36, 36), Bytes(Patterned(1)).substr(36, 36));  // City untouched
@@ -265,57 +267,54 @@ TEST_F(Records, NameOfThirtyFiveCharactersFits) {
 TEST_F(Records, LastSlotSitsAtItsThirtyTwoBitOffset) {
     MakeFile({Patterned(1)});
     const int64_t lastOffset = int64_t(65534) * RecordSize;         // 11,796,120: past 16 bits
-    ASSERT_EQ(FileTruncate(UserFile, lastOffset + RecordSize), 0);  // sparse, mostly holes
+    ASSERT_EQ(FileTruncate(form.File, lastOffset + RecordSize), 0);  // sparse, mostly holes
     UserRecord last = Patterned(9);
-    ASSERT_EQ(FileWriteAt(UserFile, &last, RecordSize, lastOffset), RecordSize);
+    ASSERT_EQ(FileWriteAt(form.File, &last, RecordSize, lastOffset), RecordSize);
 
-    ASSERT_TRUE(ReadRecord(65535));
-    EXPECT_EQ(Bytes(RecordBuffer), Bytes(last));
-    ASSERT_TRUE(ReadRecord(65534));
-    EXPECT_EQ(Bytes(RecordBuffer), std::string(RecordSize, '\0'));
+    ASSERT_TRUE(LoadRecord(&form, 65535));
+    EXPECT_EQ(Bytes(form.Record), Bytes(last));
+    ASSERT_TRUE(LoadRecord(&form, 65534));
+    EXPECT_EQ(Bytes(form.Record), std::string(RecordSize, '\0'));
 
     // Writing goes back to the same slot and nowhere else.
-    ASSERT_TRUE(ReadRecord(65535));
-    CurrentRecord = 65535;
-    SET_TEXT(RecordBuffer, Name, "Last Caller");
-    RecordDirty = true;
-    ASSERT_TRUE(SaveFirst());
-    EXPECT_EQ(FileLength(UserFile), lastOffset + RecordSize);
+    ASSERT_TRUE(LoadRecord(&form, 65535));
+    SET_TEXT(form.Record, Name, "Last Caller");
+    ASSERT_TRUE(SaveFirst(&form));
+    EXPECT_EQ(FileLength(form.File), lastOffset + RecordSize);
     UserRecord back;
-    ASSERT_EQ(FileReadAt(UserFile, &back, RecordSize, lastOffset), RecordSize);
+    ASSERT_EQ(FileReadAt(form.File, &back, RecordSize, lastOffset), RecordSize);
     EXPECT_STREQ(back.Name, "Last Caller");
-    ASSERT_EQ(FileReadAt(UserFile, &back, RecordSize, 0), RecordSize);
+    ASSERT_EQ(FileReadAt(form.File, &back, RecordSize, 0), RecordSize);
     EXPECT_EQ(Bytes(back), Bytes(Patterned(1)));
 }
 
 TEST_F(Records, SaveFirstDoesNothingWhenClean) {
     std::vector<UserRecord> recs = {Patterned(1), Patterned(2)};
     MakeFile(recs);
-    ASSERT_TRUE(ReadRecord(2));
-    CurrentRecord = 2;
-    // A change that was never flagged is not written either.
-    SET_TEXT(RecordBuffer, Name, "Unflagged");
+    ASSERT_TRUE(LoadRecord(&form, 2));
     const std::string before = FileBytes();
-    const std::string stamp(RecordBuffer.FirstCalled, 20);
-    EXPECT_TRUE(SaveFirst());
+    const std::string stamp(form.Record.FirstCalled, 20);
+    EXPECT_TRUE(SaveFirst(&form));
+    // A change put back byte for byte is no change either.
+    SET_TEXT(form.Record, Name, "Changed");
+    form.Record = form.AsRead;
+    EXPECT_TRUE(SaveFirst(&form));
     EXPECT_EQ(FileBytes(), before);
-    EXPECT_EQ(std::string(RecordBuffer.FirstCalled, 20), stamp);
+    EXPECT_EQ(std::string(form.Record.FirstCalled, 20), stamp);
     EXPECT_EQ(ConsoleOutput(), "");
-    EXPECT_FALSE(RecordDirty);
+    EXPECT_FALSE(RecordChanged(form));
 }
 
 TEST_F(Records, SaveFirstStampsWritesAndShowsOnce) {
     std::vector<UserRecord> recs = {Patterned(1), Patterned(2)};
     MakeFile(recs);
-    ASSERT_TRUE(ReadRecord(1));
-    CurrentRecord = 1;
-    SET_TEXT(RecordBuffer, Password, "SECRET");
-    RecordDirty = true;
+    ASSERT_TRUE(LoadRecord(&form, 1));
+    SET_TEXT(form.Record, Password, "SECRET");
     SetFixedClock({2026, 12, 22, 10, 30, 0});
-    ASSERT_TRUE(SaveFirst());
-    EXPECT_FALSE(RecordDirty);
-    EXPECT_EQ(std::string(RecordBuffer.FirstCalled, 20), std::string("22 Dec 26  10:30:00\0", 20));
-    EXPECT_EQ(FileBytes().substr(0, RecordSize), Bytes(RecordBuffer));
+    ASSERT_TRUE(SaveFirst(&form));
+    EXPECT_FALSE(RecordChanged(form));
+    EXPECT_EQ(std::string(form.Record.FirstCalled, 20), std::string("22 Dec 26  10:30:00\0", 20));
+    EXPECT_EQ(FileBytes().substr(0, RecordSize), Bytes(form.Record));
     EXPECT_NE(StatusRow().find(" Saving First -----"), std::string::npos) << StatusRow();
 
     // A second call right after finds nothing to save: no output, no stamp.
@@ -323,23 +322,21 @@ TEST_F(Records, SaveFirstStampsWritesAndShowsOnce) {
     size_t sent = ConsoleBytesSent();
     SetFixedClock({2027, 1, 2, 3, 4, 5});
     const std::string file = FileBytes();
-    EXPECT_TRUE(SaveFirst());
+    EXPECT_TRUE(SaveFirst(&form));
     EXPECT_EQ(ConsoleOutput().substr(sent), "");
     EXPECT_EQ(FileBytes(), file);
-    EXPECT_EQ(std::string(RecordBuffer.FirstCalled, 19), "22 Dec 26  10:30:00");
+    EXPECT_EQ(std::string(form.Record.FirstCalled, 19), "22 Dec 26  10:30:00");
 }
 
 TEST_F(Records, SaveFirstKeepsTheChangeWhenTheFileIsReadOnly) {
     std::vector<UserRecord> recs = {Patterned(1), Patterned(2)};
     MakeFile(recs, "", OpenRead);
-    ASSERT_TRUE(ReadRecord(2));
-    CurrentRecord = 2;
-    SET_TEXT(RecordBuffer, Name, "Lost Edit");
-    RecordDirty = true;
+    ASSERT_TRUE(LoadRecord(&form, 2));
+    SET_TEXT(form.Record, Name, "Lost Edit");
     const std::string before = FileBytes();
-    EXPECT_FALSE(SaveFirst());
-    EXPECT_TRUE(RecordDirty);
-    EXPECT_STREQ(RecordBuffer.Name, "Lost Edit");
+    EXPECT_FALSE(SaveFirst(&form));
+    EXPECT_TRUE(RecordChanged(form));
+    EXPECT_STREQ(form.Record.Name, "Lost Edit");
     EXPECT_EQ(FileBytes(), before);
     EXPECT_NE(StatusRow().find(" Cant save record -----"), std::string::npos) << StatusRow();
 }
@@ -374,11 +371,9 @@ class FileSizeLimit {
 TEST_F(Records, FailedAppendLeavesNoPartialRecordAndCanBeRetried) {
     std::vector<UserRecord> recs = {Patterned(1), Patterned(2), Patterned(3)};
     MakeFile(recs);
-    ASSERT_TRUE(ReadRecord(3));
-    CurrentRecord = 4;
-    NewRecord();
-    SET_TEXT(RecordBuffer, Name, "Disk Full");
-    RecordDirty = true;
+    ASSERT_TRUE(LoadRecord(&form, 3));
+    EnterNewCommand(&form);
+    SET_TEXT(form.Record, Name, "Disk Full");
 
     bool saved;
     size_t lengthWhileFull;
@@ -387,18 +382,18 @@ TEST_F(Records, FailedAppendLeavesNoPartialRecordAndCanBeRetried) {
         // cap is on: the test log is a file too.
         FileSizeLimit limit(3 * RecordSize + 60);
         ASSERT_TRUE(limit.ok());
-        saved = SaveFirst();
-        lengthWhileFull = size_t(FileLength(UserFile));
+        saved = SaveFirst(&form);
+        lengthWhileFull = size_t(FileLength(form.File));
     }
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(RecordDirty);
+    EXPECT_TRUE(RecordChanged(form));
     EXPECT_EQ(lengthWhileFull, 3 * RecordSize);
     EXPECT_EQ(FileBytes().size(), 3 * RecordSize);
     EXPECT_NE(StatusRow().find(" Cant save record -----"), std::string::npos) << StatusRow();
 
     // With room again the same record goes in whole.
-    ASSERT_TRUE(SaveFirst());
-    EXPECT_FALSE(RecordDirty);
+    ASSERT_TRUE(SaveFirst(&form));
+    EXPECT_FALSE(RecordChanged(form));
     std::vector<UserRecord> after = ReadCallerFile(path_);
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(FileBytes().size(), 4 * RecordSize);
@@ -408,30 +403,28 @@ TEST_F(Records, FailedAppendLeavesNoPartialRecordAndCanBeRetried) {
 TEST_F(Records, FailedOverwriteKeepsTheChange) {
     std::vector<UserRecord> recs = {Patterned(1), Patterned(2)};
     MakeFile(recs);
-    ASSERT_TRUE(ReadRecord(2));
-    CurrentRecord = 2;
-    SET_TEXT(RecordBuffer, City, "Nowhere");
-    RecordDirty = true;
+    ASSERT_TRUE(LoadRecord(&form, 2));
+    SET_TEXT(form.Record, City, "Nowhere");
     // A cap below the file's size refuses even a write inside it.
     bool saved;
     {
         FileSizeLimit limit(RecordSize);
         ASSERT_TRUE(limit.ok());
-        saved = SaveFirst();
+        saved = SaveFirst(&form);
     }
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(RecordDirty);
+    EXPECT_TRUE(RecordChanged(form));
     EXPECT_EQ(FileBytes().substr(0, RecordSize), Bytes(recs[0]));
     EXPECT_EQ(FileBytes().size(), 2 * RecordSize);
 }
 
 TEST_F(Records, SaveWithoutACurrentRecordFails) {
     MakeFile({Patterned(1)});
-    CurrentRecord = 0;
-    RecordDirty = true;
+    TakeRecord(&form, 0, Patterned(1), true);
+    SET_TEXT(form.Record, Name, "Nobody");
     const std::string before = FileBytes();
-    EXPECT_FALSE(SaveFirst());
-    EXPECT_TRUE(RecordDirty);
+    EXPECT_FALSE(SaveFirst(&form));
+    EXPECT_TRUE(RecordChanged(form));
     EXPECT_EQ(FileBytes(), before);
 }
 

@@ -12,15 +12,11 @@
 #include "tools/callerfile.h"
 #include "userfile/purge.h"
 #include "userfile/record.h"
+#include "tests/support/testfiles.h"
 #include "userfile/survey.h"
 
 namespace {
 
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
 
 TEST(Survey, PurgeCountIsWhatThePurgeRemoves) {
     const int levels[] = {Twit, Disgrace, Normal, Priveleged, Extra, Sysop, 5, 7, -1, -32768};

@@ -15,9 +15,9 @@ std::vector<UserRecord> Sound() {
 }
 
 TEST(Check, SoundFileHasNoProblems) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage(Sound()));
-    UsersRun run = RunUsers({"check"}, scratch.Dir);
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join(Sound()));
+    UsersRun run = RunUsers({"check"}, scratch.dir);
     EXPECT_EQ(run.Code, 0);
     EXPECT_EQ(run.Out, "3 records, no problems\n");
 }
@@ -50,15 +50,15 @@ TEST(Check, FindsEachPlantedProblem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        UsersScratch scratch;
+        Scratch scratch;
         std::vector<UserRecord> records = Sound();
         std::string tail;
         c.plant(&records, &tail);
-        WriteBytes(scratch.Path("user.bbs"), FileImage(records) + tail);
-        UsersRun run = RunUsers({"check"}, scratch.Dir);
+        WriteBytes(scratch.Path("user.bbs"), Join(records) + tail);
+        UsersRun run = RunUsers({"check"}, scratch.dir);
         EXPECT_EQ(run.Code, 1);
         EXPECT_EQ(run.Out.substr(0, run.Out.find('\n') + 1), std::string(c.line) + "\n");
-        EXPECT_NE(run.Out.find(" records, 1 problems\n"), std::string::npos) << run.Out.substr(0, 400);
+        EXPECT_NE(run.Out.find(" records, 1 problem\n"), std::string::npos) << run.Out.substr(0, 400);
     }
 }
 

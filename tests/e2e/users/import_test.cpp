@@ -50,13 +50,13 @@ void SetCell(std::vector<std::vector<std::string>>* rows, size_t row, const std:
 }
 
 struct Fixture {
-    UsersScratch Scratch;
+    Scratch Folder;
     std::vector<std::vector<std::string>> Rows;
     nlohmann::json Json;
     Fixture() {
-        WriteBytes(Scratch.Path("user.bbs"), FileImage(Board()));
-        Rows = ::Rows(RunUsers({"export", "--with-passwords"}, Scratch.Dir).Out);
-        Json = nlohmann::json::parse(RunUsers({"export", "--with-passwords", "--format", "json"}, Scratch.Dir).Out);
+        WriteBytes(Folder.Path("user.bbs"), Join(Board()));
+        Rows = ::Rows(RunUsers({"export", "--with-passwords"}, Folder.dir).Out);
+        Json = nlohmann::json::parse(RunUsers({"export", "--with-passwords", "--format", "json"}, Folder.dir).Out);
     }
 };
 
@@ -104,14 +104,14 @@ TEST(Import, RefusesWhatCannotBeStoredAndWritesNothing) {
         Fixture f;
         c.edit(&f);
         std::string from = c.json ? "edited.json" : "edited.csv";
-        WriteBytes(f.Scratch.Path(from), c.json ? f.Json.dump() : Csv(f.Rows));
-        auto before = FolderImage(f.Scratch.Dir);
-        UsersRun run = RunUsers({"import", "--from", from, "-f", "new.bbs"}, f.Scratch.Dir);
+        WriteBytes(f.Folder.Path(from), c.json ? f.Json.dump() : Csv(f.Rows));
+        auto before = FolderImage(f.Folder.dir);
+        UsersRun run = RunUsers({"import", "--from", from, "-f", "new.bbs"}, f.Folder.dir);
         EXPECT_EQ(run.Code, 1);
         for (const std::string& message : c.messages)
             EXPECT_NE(run.Err.find("sysop-users: " + from + ": " + message), std::string::npos) << run.Err;
         EXPECT_NE(run.Err.find("nothing written"), std::string::npos) << run.Err;
-        EXPECT_EQ(FolderImage(f.Scratch.Dir), before);
+        EXPECT_EQ(FolderImage(f.Folder.dir), before);
     }
 }
 
@@ -119,17 +119,17 @@ TEST(Import, StorableProblemsWarnOrRefuseWhenStrict) {
     Fixture f;
     SetCell(&f.Rows, 1, "LastCalled", "31 Feb 84  09:07:03");
     SetCell(&f.Rows, 2, "Privilege", "3");
-    WriteBytes(f.Scratch.Path("edited.csv"), Csv(f.Rows));
-    auto before = FolderImage(f.Scratch.Dir);
-    UsersRun strict = RunUsers({"import", "--strict", "--from", "edited.csv", "-f", "new.bbs"}, f.Scratch.Dir);
+    WriteBytes(f.Folder.Path("edited.csv"), Csv(f.Rows));
+    auto before = FolderImage(f.Folder.dir);
+    UsersRun strict = RunUsers({"import", "--strict", "--from", "edited.csv", "-f", "new.bbs"}, f.Folder.dir);
     EXPECT_EQ(strict.Code, 1);
-    EXPECT_EQ(FolderImage(f.Scratch.Dir), before);
+    EXPECT_EQ(FolderImage(f.Folder.dir), before);
 
-    UsersRun run = RunUsers({"import", "--from", "edited.csv", "-f", "new.bbs"}, f.Scratch.Dir);
+    UsersRun run = RunUsers({"import", "--from", "edited.csv", "-f", "new.bbs"}, f.Folder.dir);
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_NE(run.Err.find("warning: line 2: LastCalled: does not read as a date"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("warning: line 3: Privilege: not on the privilege table"), std::string::npos) << run.Err;
-    std::vector<UserRecord> back = ReadCallerFile(f.Scratch.Path("new.bbs"));
+    std::vector<UserRecord> back = ReadCallerFile(f.Folder.Path("new.bbs"));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_STREQ(back[0].LastCalled, "31 Feb 84  09:07:03");
     EXPECT_EQ(SignedWord(back[1].Privilege), 3);
@@ -137,12 +137,12 @@ TEST(Import, StorableProblemsWarnOrRefuseWhenStrict) {
 
 TEST(Import, RefusesATargetThatExists) {
     Fixture f;
-    WriteBytes(f.Scratch.Path("export.csv"), Csv(f.Rows));
-    auto before = FolderImage(f.Scratch.Dir);
-    UsersRun run = RunUsers({"import", "--from", "export.csv", "-f", "user.bbs"}, f.Scratch.Dir);
+    WriteBytes(f.Folder.Path("export.csv"), Csv(f.Rows));
+    auto before = FolderImage(f.Folder.dir);
+    UsersRun run = RunUsers({"import", "--from", "export.csv", "-f", "user.bbs"}, f.Folder.dir);
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find("user.bbs: exists already"), std::string::npos) << run.Err;
-    EXPECT_EQ(FolderImage(f.Scratch.Dir), before);
+    EXPECT_EQ(FolderImage(f.Folder.dir), before);
 }
 
 }  // namespace
@@ -153,11 +153,11 @@ namespace {
 // still comes back as it was.
 TEST(Import, TakesTheByteOrderMarkOfASpreadsheet) {
     Fixture f;
-    WriteBytes(f.Scratch.Path("saved.csv"), "\xEF\xBB\xBF" + Csv(f.Rows));
-    UsersRun run = RunUsers({"import", "--from", "saved.csv", "-f", "new.bbs"}, f.Scratch.Dir);
+    WriteBytes(f.Folder.Path("saved.csv"), "\xEF\xBB\xBF" + Csv(f.Rows));
+    UsersRun run = RunUsers({"import", "--from", "saved.csv", "-f", "new.bbs"}, f.Folder.dir);
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
-    EXPECT_TRUE(ReadFileBytes(f.Scratch.Path("new.bbs")) == FileImage(Board()));
+    EXPECT_TRUE(ReadFileBytes(f.Folder.Path("new.bbs")) == Join(Board()));
 }
 
 }  // namespace

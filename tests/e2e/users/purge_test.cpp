@@ -29,43 +29,43 @@ UserRecord Cleared(UserRecord r) {
 }
 
 TEST(Unpurge, GivesBackThePurgedRecords) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> board = Board();
-    WriteBytes(scratch.Path("user.bbs"), FileImage(board));
-    UsersRun purge = RunUsers({"purge", "--yes"}, scratch.Dir);
+    WriteBytes(scratch.Path("user.bbs"), Join(board));
+    UsersRun purge = RunUsers({"purge", "--yes"}, scratch.dir);
     ASSERT_EQ(purge.Code, 0) << purge.Err;
     EXPECT_NE(purge.Out.find("purged 2 records"), std::string::npos) << purge.Out;
     std::vector<UserRecord> kept = {Cleared(board[0]), Cleared(board[2]), Cleared(board[3])};
-    ASSERT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == FileImage(kept));
-    ASSERT_TRUE(ReadFileBytes(scratch.Path("user.old")) == FileImage({Cleared(board[1]), Cleared(board[4])}));
+    ASSERT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == Join(kept));
+    ASSERT_TRUE(ReadFileBytes(scratch.Path("user.old")) == Join({Cleared(board[1]), Cleared(board[4])}));
 
-    UsersRun bob = RunUsers({"unpurge", "--name", "bob"}, scratch.Dir);
+    UsersRun bob = RunUsers({"unpurge", "--name", "bob"}, scratch.dir);
     EXPECT_EQ(bob.Code, 0) << bob.Err;
     EXPECT_EQ(bob.Out, "record 1 of " + scratch.Path("user.old") + " is now record 4: Bob Brown\n");
     kept.push_back(Cleared(board[1]));
-    EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == FileImage(kept));
+    EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == Join(kept));
 
     // Bob again: refused, nothing changes; with leave, a second Bob.
-    auto before = FolderImage(scratch.Dir);
-    UsersRun again = RunUsers({"unpurge", "--record", "1"}, scratch.Dir);
+    auto before = FolderImage(scratch.dir);
+    UsersRun again = RunUsers({"unpurge", "--record", "1"}, scratch.dir);
     EXPECT_EQ(again.Code, 1);
     EXPECT_NE(again.Err.find("user.bbs: record 4: holds the name of record 1"), std::string::npos) << again.Err;
-    EXPECT_EQ(FolderImage(scratch.Dir), before);
+    EXPECT_EQ(FolderImage(scratch.dir), before);
 
-    UsersRun both = RunUsers({"unpurge", "--record", "2", "--record", "1", "--allow-duplicate"}, scratch.Dir);
+    UsersRun both = RunUsers({"unpurge", "--record", "2", "--record", "1", "--allow-duplicate"}, scratch.dir);
     EXPECT_EQ(both.Code, 0) << both.Err;
     kept.push_back(Cleared(board[1]));
     kept.push_back(Cleared(board[4]));
-    EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == FileImage(kept));
+    EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == Join(kept));
 }
 
 // A board holding the end of the file locked keeps unpurge out; once the
 // lock is gone the record goes in.
 TEST(Unpurge, KeepsOutOfALockedEnd) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> board = Board();
-    WriteBytes(scratch.Path("user.bbs"), FileImage({board[0]}));
-    WriteBytes(scratch.Path("user.old"), FileImage({Cleared(board[1])}));
+    WriteBytes(scratch.Path("user.bbs"), Join({board[0]}));
+    WriteBytes(scratch.Path("user.old"), Join({Cleared(board[1])}));
     int held = open(scratch.Path("user.bbs").c_str(), O_RDWR);
     ASSERT_GE(held, 0);
     struct flock lock = {};
@@ -74,22 +74,22 @@ TEST(Unpurge, KeepsOutOfALockedEnd) {
     lock.l_start = RecordSize;
     lock.l_len = 0;
     ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
-    auto before = FolderImage(scratch.Dir);
-    UsersRun locked = RunUsers({"unpurge", "--record", "1"}, scratch.Dir);
+    auto before = FolderImage(scratch.dir);
+    UsersRun locked = RunUsers({"unpurge", "--record", "1"}, scratch.dir);
     EXPECT_EQ(locked.Code, 1);
     EXPECT_NE(locked.Err.find("locked by another"), std::string::npos) << locked.Err;
-    EXPECT_EQ(FolderImage(scratch.Dir), before);
+    EXPECT_EQ(FolderImage(scratch.dir), before);
     close(held);
-    UsersRun free = RunUsers({"unpurge", "--record", "1"}, scratch.Dir);
+    UsersRun free = RunUsers({"unpurge", "--record", "1"}, scratch.dir);
     EXPECT_EQ(free.Code, 0) << free.Err;
-    EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == FileImage({board[0], Cleared(board[1])}));
+    EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == Join({board[0], Cleared(board[1])}));
 }
 
 // A board holding a lock on the user file makes the purge refuse and
 // leave every file as it was.
 TEST(Purge, RefusesAFileInUse) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage(Board()));
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join(Board()));
     int held = open(scratch.Path("user.bbs").c_str(), O_RDWR);
     ASSERT_GE(held, 0);
     struct flock lock = {};
@@ -98,29 +98,29 @@ TEST(Purge, RefusesAFileInUse) {
     lock.l_start = RecordSize;
     lock.l_len = RecordSize;
     ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
-    auto before = FolderImage(scratch.Dir);
-    UsersRun run = RunUsers({"purge", "--yes"}, scratch.Dir);
+    auto before = FolderImage(scratch.dir);
+    UsersRun run = RunUsers({"purge", "--yes"}, scratch.dir);
     close(held);
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find("in use"), std::string::npos) << run.Err;
-    EXPECT_EQ(FolderImage(scratch.Dir), before);
+    EXPECT_EQ(FolderImage(scratch.dir), before);
 }
 
 TEST(Purge, AsksOnTheTerminal) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage(Board()));
-    auto before = FolderImage(scratch.Dir);
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join(Board()));
+    auto before = FolderImage(scratch.dir);
     {
         PtySession s;
-        ASSERT_TRUE(PtyStart(&s, SYSOP_USERS_BINARY, {"purge"}, scratch.Dir));
+        ASSERT_TRUE(PtyStart(&s, SYSOP_USERS_BINARY, {"purge"}, scratch.dir));
         ASSERT_TRUE(PtySettle(&s, 150));
         EXPECT_NE(s.output.find("Purge 2 marked records from user.bbs? [y/N]"), std::string::npos) << s.output;
         ASSERT_TRUE(PtyType(&s, "n\r"));
         EXPECT_EQ(PtyWaitExit(&s), 1);
     }
-    EXPECT_EQ(FolderImage(scratch.Dir), before);
+    EXPECT_EQ(FolderImage(scratch.dir), before);
     PtySession s;
-    ASSERT_TRUE(PtyStart(&s, SYSOP_USERS_BINARY, {"purge"}, scratch.Dir));
+    ASSERT_TRUE(PtyStart(&s, SYSOP_USERS_BINARY, {"purge"}, scratch.dir));
     ASSERT_TRUE(PtySettle(&s, 150));
     ASSERT_TRUE(PtyType(&s, "y\r"));
     EXPECT_EQ(PtyWaitExit(&s), 0);
@@ -145,6 +145,7 @@ TEST(Refusals, LeaveEveryFileAsItWas) {
         {{"list", "-f", "missing.bbs"}, 1, "missing.bbs: cannot open"},
         {{"sweep", "--older-than", "1", "--apply"}, 2, "not a number of days from 2 to 32767"},
         {{"sweep", "--apply"}, 2, "sweep needs --older-than"},
+        {{"sweep", "--older-than", "90", "--all", "--apply"}, 2, "--all lists a dry run"},
         {{"list", "--privilege", "Wizard"}, 2, "no level named Wizard"},
         {{"list", "--since", "1979-12-31"}, 2, "not a date"},
         {{"list", "--marked", "--unmarked"}, 2, "exclude each other"},
@@ -154,35 +155,35 @@ TEST(Refusals, LeaveEveryFileAsItWas) {
         {{"frobnicate"}, 2, "no command named frobnicate"},
         {{}, 2, "a command is needed"},
     };
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> board = Board();
-    WriteBytes(scratch.Path("user.bbs"), FileImage(board));
+    WriteBytes(scratch.Path("user.bbs"), Join(board));
     // An old-records file whose one record's name the user file holds.
-    WriteBytes(scratch.Path("user.old"), FileImage({Cleared(board[4])}));
-    auto before = FolderImage(scratch.Dir);
+    WriteBytes(scratch.Path("user.old"), Join({Cleared(board[4])}));
+    auto before = FolderImage(scratch.dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        UsersRun run = RunUsers(c.args, scratch.Dir);
+        UsersRun run = RunUsers(c.args, scratch.dir);
         EXPECT_EQ(run.Code, c.code);
         EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(FolderImage(scratch.Dir), before);
+        EXPECT_EQ(FolderImage(scratch.dir), before);
     }
 }
 
 TEST(Usage, HelpAndVersionExitZero) {
-    UsersScratch scratch;
+    Scratch scratch;
     const char* commands[] = {"list", "export", "import", "check", "sweep", "purge", "unpurge"};
-    UsersRun help = RunUsers({"--help"}, scratch.Dir);
+    UsersRun help = RunUsers({"--help"}, scratch.dir);
     EXPECT_EQ(help.Code, 0);
     for (const char* command : commands) {
         EXPECT_NE(help.Out.find(std::string("  ") + command + " "), std::string::npos) << command;
-        UsersRun own = RunUsers({command, "--help"}, scratch.Dir);
+        UsersRun own = RunUsers({command, "--help"}, scratch.dir);
         EXPECT_EQ(own.Code, 0) << command;
         EXPECT_EQ(own.Out.rfind(std::string("usage: sysop-users ") + command, 0), 0u) << own.Out;
         EXPECT_NE(own.Out.find("-f, --file PATH"), std::string::npos) << command;
     }
-    UsersRun version = RunUsers({"--version"}, scratch.Dir);
+    UsersRun version = RunUsers({"--version"}, scratch.dir);
     EXPECT_EQ(version.Code, 0);
     EXPECT_EQ(version.Out.rfind("sysop-users ", 0), 0u);
 }

@@ -29,7 +29,7 @@ std::string EveryByteFile() {
     }
     std::memset(records[5].Name, 'Z', sizeof records[5].Name);  // no zero at all
     std::memset(records[6].LastCalled, 0xB3, sizeof records[6].LastCalled);
-    return FileImage(records) + std::string("\x00\xff trailing \x01", 13);
+    return Join(records) + std::string("\x00\xff trailing \x01", 13);
 }
 
 // Bytes from a small xorshift generator: anything at all, in every field.
@@ -50,36 +50,51 @@ struct Source {
     std::string bytes;
 };
 
+// A CSV file as a spreadsheet saved on DOS or Windows writes it: every
+// line ending in CR LF, the line ends inside quoted fields left as they are.
+std::string WithCrLf(const std::string& csv) {
+    std::string text;
+    bool quoted = false;
+    for (char c : csv) {
+        if (c == '"') quoted = !quoted;
+        if (c == '\n' && !quoted) text += '\r';
+        text += c;
+    }
+    return text;
+}
+
 TEST(ExportImport, RoundTripsEveryFileByteForByte) {
     const Source sources[] = {{"every byte", EveryByteFile()}, {"noise", NoiseFile(300)}};
-    const char* formats[] = {"csv", "json"};
+    const char* formats[] = {"csv", "csv, lines ended in CR LF", "json"};
     const char* locales[] = {"C.UTF-8", "C"};
     for (const Source& source : sources)
-        for (const char* format : formats)
+        for (std::string format : formats)
             for (const char* locale : locales) {
                 SCOPED_TRACE(std::string(source.label) + ", " + format + ", " + locale);
-                UsersScratch scratch;
+                bool crlf = format != "csv" && format != "json";
+                if (crlf) format = "csv";
+                Scratch scratch;
                 WriteBytes(scratch.Path("user.bbs"), source.bytes);
-                UsersRun out = RunUsers({"export", "--with-passwords", "--format", format}, scratch.Dir, locale);
+                UsersRun out = RunUsers({"export", "--with-passwords", "--format", format}, scratch.dir, locale);
                 ASSERT_EQ(out.Code, 0) << out.Err;
-                std::string exported = std::string("export.") + format;
-                WriteBytes(scratch.Path(exported), out.Out);
-                UsersRun in = RunUsers({"import", "--from", exported, "-f", "new.bbs"}, scratch.Dir, locale);
+                std::string exported = "export." + format;
+                WriteBytes(scratch.Path(exported), crlf ? WithCrLf(out.Out) : out.Out);
+                UsersRun in = RunUsers({"import", "--from", exported, "-f", "new.bbs"}, scratch.dir, locale);
                 EXPECT_EQ(in.Code, 0) << in.Err;
                 EXPECT_TRUE(ReadFileBytes(scratch.Path("new.bbs")) == source.bytes);
             }
 }
 
 TEST(ExportImport, TheGeneratedBoardRoundTrips) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::string path = scratch.Path("user.bbs");
     ASSERT_EQ(system((std::string(GENCALLERS_BINARY) + " bench 3000 " + path).c_str()), 0);
     for (const char* format : {"csv", "json"}) {
-        UsersRun out = RunUsers({"export", "--with-passwords", "--format", format}, scratch.Dir);
+        UsersRun out = RunUsers({"export", "--with-passwords", "--format", format}, scratch.dir);
         ASSERT_EQ(out.Code, 0);
         WriteBytes(scratch.Path("export"), out.Out);
         std::remove(scratch.Path("new.bbs").c_str());
-        UsersRun in = RunUsers({"import", "--format", format, "--from", "export", "-f", "new.bbs"}, scratch.Dir);
+        UsersRun in = RunUsers({"import", "--format", format, "--from", "export", "-f", "new.bbs"}, scratch.dir);
         EXPECT_EQ(in.Code, 0) << in.Err;
         EXPECT_EQ(in.Err, "") << format << ": a good board imports without a warning";
         EXPECT_TRUE(ReadFileBytes(scratch.Path("new.bbs")) == ReadFileBytes(path)) << format;
@@ -87,21 +102,21 @@ TEST(ExportImport, TheGeneratedBoardRoundTrips) {
 }
 
 TEST(ExportImport, PasswordsStayOutUnlessAskedAndTheHeaderSaysSo) {
-    UsersScratch scratch;
-    WriteBytes(scratch.Path("user.bbs"), FileImage({MakeCaller("Ann Able", "Waco Tx", "05 Mar 84  09:07:03")}));
-    UsersRun csv = RunUsers({"export"}, scratch.Dir);
+    Scratch scratch;
+    WriteBytes(scratch.Path("user.bbs"), Join({MakeCaller("Ann Able", "Waco Tx", "05 Mar 84  09:07:03")}));
+    UsersRun csv = RunUsers({"export"}, scratch.dir);
     EXPECT_EQ(csv.Out.find("Secret"), std::string::npos);
     EXPECT_NE(csv.Out.substr(0, csv.Out.find('\n')).find("Password (left out)"), std::string::npos);
-    UsersRun json = RunUsers({"export", "--format", "json"}, scratch.Dir);
+    UsersRun json = RunUsers({"export", "--format", "json"}, scratch.dir);
     nlohmann::json doc = nlohmann::json::parse(json.Out);
     EXPECT_EQ(doc["Passwords"], "left out");
     EXPECT_FALSE(doc["Records"][0].contains("Password"));
-    UsersRun with = RunUsers({"export", "--format", "json", "--with-passwords"}, scratch.Dir);
+    UsersRun with = RunUsers({"export", "--format", "json", "--with-passwords"}, scratch.dir);
     EXPECT_EQ(nlohmann::json::parse(with.Out)["Records"][0]["Password"], "Secret");
 
     // Imported, the callers have empty passwords, and the import says so.
     WriteBytes(scratch.Path("export.csv"), csv.Out);
-    UsersRun in = RunUsers({"import", "--from", "export.csv", "-f", "new.bbs"}, scratch.Dir);
+    UsersRun in = RunUsers({"import", "--from", "export.csv", "-f", "new.bbs"}, scratch.dir);
     EXPECT_EQ(in.Code, 0);
     EXPECT_NE(in.Err.find("passwords were left out"), std::string::npos) << in.Err;
     std::vector<UserRecord> back = ReadCallerFile(scratch.Path("new.bbs"));
@@ -113,13 +128,16 @@ TEST(ExportImport, PasswordsStayOutUnlessAskedAndTheHeaderSaysSo) {
 // The CSV export read by Python's csv module: as many rows as records plus
 // the header, every row as wide as the header, the fields as written.
 TEST(ExportImport, CsvExportReadsWithPythonsCsvModule) {
-    UsersScratch scratch;
+    Scratch scratch;
     std::vector<UserRecord> records = {MakeCaller("Ann \"Red\" Able", "Waco, Tx", "05 Mar 84  09:07:03"),
                                        MakeCaller(" Bob", "Line\r\nTwo", "06 Mar 84  09:07:03")};
     records[1].Name[5] = char(0x82);  // behind the zero: in the tail, not the text
-    WriteBytes(scratch.Path("user.bbs"), FileImage(records));
-    UsersRun out = RunUsers({"export"}, scratch.Dir);
+    WriteBytes(scratch.Path("user.bbs"), Join(records));
+    UsersRun out = RunUsers({"export"}, scratch.dir);
     WriteBytes(scratch.Path("export.csv"), out.Out);
+    // Each line ends in LF; the only CR is the one quoted inside the city.
+    EXPECT_EQ(out.Out.find('\r'), out.Out.find("Line\r\nTwo") + 4);
+    EXPECT_EQ(out.Out.rfind('\r'), out.Out.find('\r'));
     std::string text = CsvRowsByPython(scratch.Path("export.csv"));
     ASSERT_NE(text, "");
     nlohmann::json rows = nlohmann::json::parse(text);

@@ -1,6 +1,8 @@
-// sweep: the dry run says record for record what the editor's O does to a
-// copy of the same file (the real editor, under a pseudo-terminal), and
-// --apply leaves the file exactly as the editor's O leaves its copy.
+// sweep: the dry run with --all says record for record what the editor's O
+// does to a copy of the same file (the real editor, under a
+// pseudo-terminal), and --apply leaves the file exactly as the editor's O
+// leaves its copy; without --all the dry run lists only the records whose
+// flags would change, and --apply counts both what it marked and unmarked.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,7 +48,7 @@ void EditorMarksOld(const std::string& dir, const std::string& days) {
 }
 
 TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
-    UsersScratch editor, sweep;
+    Scratch editor, sweep;
     std::string path = editor.Path("user.bbs");
     ASSERT_EQ(system((std::string(GENCALLERS_BINARY) + " bench 2000 " + path).c_str()), 0);
     // Callers the bench file may lack: marked but recent, flag bits other
@@ -57,17 +59,17 @@ TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
     records[2] = MakeCaller("Old Sysop", "", "01 Jan 90  10:00:00", Sysop, 0, DeletedFlag);
     records[3] = MakeCaller("Old Credit", "", "01 Jan 90  10:00:00", Normal, 100);
     records[4] = MakeCaller("Old Caller", "", "01 Jan 90  10:00:00", Normal, 0, 0x0800);
-    std::string before = FileImage(records);
+    std::string before = Join(records);
     WriteBytes(path, before);
     WriteBytes(sweep.Path("user.bbs"), before);
 
-    UsersRun dry = RunUsers({"sweep", "--older-than", "90"}, sweep.Dir);
+    UsersRun dry = RunUsers({"sweep", "--older-than", "90", "--all"}, sweep.dir);
     ASSERT_EQ(dry.Code, 0) << dry.Err;
     EXPECT_EQ(ReadFileBytes(sweep.Path("user.bbs")), before) << "a dry run writes nothing";
     std::vector<DryRunLine> lines = ReadDryRun(dry.Out);
     ASSERT_EQ(lines.size(), records.size());
 
-    EditorMarksOld(editor.Dir, "90");
+    EditorMarksOld(editor.dir, "90");
     std::vector<UserRecord> after = ReadCallerFile(path);
     ASSERT_EQ(after.size(), records.size());
     unsigned marks = 0, unmarks = 0;
@@ -92,8 +94,30 @@ TEST(Sweep, DryRunAgreesWithTheEditorRecordForRecord) {
     EXPECT_NE(dry.Out.find("    4  spare   credit"), std::string::npos);
     EXPECT_NE(dry.Out.find("    2  unmark  no date"), std::string::npos);
 
-    UsersRun apply = RunUsers({"sweep", "--older-than", "90", "--apply"}, sweep.Dir);
+    // Without --all, the same verdicts for the records that would change.
+    UsersRun changes = RunUsers({"sweep", "--older-than", "90"}, sweep.dir);
+    ASSERT_EQ(changes.Code, 0) << changes.Err;
+    std::vector<DryRunLine> changing;
+    for (const DryRunLine& line : lines)
+        if (line.Action == "mark" || line.Action == "unmark") changing.push_back(line);
+    std::vector<DryRunLine> listed = ReadDryRun(changes.Out);
+    ASSERT_EQ(listed.size(), changing.size()) << changes.Out.substr(0, 2000);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].Record, changing[i].Record);
+        EXPECT_EQ(listed[i].Action, changing[i].Action);
+    }
+    std::string summary = std::to_string(marks + unmarks) + " records would change (" + std::to_string(marks) +
+                          " to be marked, " + std::to_string(unmarks) + " to be unmarked)";
+    EXPECT_NE(changes.Out.find(summary), std::string::npos) << summary;
+
+    unsigned alreadyMarked = 0;
+    for (const DryRunLine& line : lines) alreadyMarked += line.Action == "marked";
+    UsersRun apply = RunUsers({"sweep", "--older-than", "90", "--apply"}, sweep.dir);
     EXPECT_EQ(apply.Code, 0) << apply.Err;
+    // Marked counts every old caller it marked, as the editor's O does;
+    // unmarked every caller whose flags it cleared.
+    EXPECT_EQ(apply.Out, "marked " + std::to_string(marks + alreadyMarked) + " as deleted, unmarked " +
+                             std::to_string(unmarks) + "\n");
     EXPECT_TRUE(ReadFileBytes(sweep.Path("user.bbs")) == ReadFileBytes(path))
         << "--apply and the editor's O leave the same bytes";
 }

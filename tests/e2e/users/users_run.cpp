@@ -13,8 +13,10 @@
 
 #include "tests/harness/scratch_dir.h"
 
-UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, const std::string& locale,
-                  const std::string& input) {
+namespace {
+
+UsersRun Run(const std::vector<std::string>& wrapper, const std::vector<std::string>& args, const std::string& dir,
+             const std::string& locale, const std::string& input) {
     UsersRun run;
     std::string io = MakeScratchDir();
     if (io.empty()) return run;
@@ -31,10 +33,11 @@ UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, 
         dup2(err, 2);
         setenv("LC_ALL", locale.c_str(), 1);
         std::vector<char*> argv;
+        for (const std::string& w : wrapper) argv.push_back((char*)w.c_str());
         argv.push_back((char*)SYSOP_USERS_BINARY);
         for (const std::string& a : args) argv.push_back((char*)a.c_str());
         argv.push_back(nullptr);
-        execv(SYSOP_USERS_BINARY, argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
@@ -46,32 +49,16 @@ UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, 
     return run;
 }
 
-UsersScratch::UsersScratch() : Dir(MakeScratchDir()) {}
-UsersScratch::~UsersScratch() { RemoveTree(Dir); }
+}  // namespace
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, const std::string& locale,
+                  const std::string& input) {
+    return Run({}, args, dir, locale, input);
 }
 
-std::string FileImage(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes.append((const char*)&r, sizeof r);
-    return bytes;
-}
-
-std::map<std::string, std::string> FolderImage(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return files;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") files[name] = ReadFileBytes(dir + "/" + name);
-    }
-    closedir(d);
-    return files;
+UsersRun RunUsersUnder(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                       const std::string& dir) {
+    return Run(wrapper, args, dir, "C.UTF-8", "");
 }
 
 std::string StampDaysAgo(int days) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 
 struct UsersRun {
@@ -21,19 +22,10 @@ struct UsersRun {
 UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir,
                   const std::string& locale = "C.UTF-8", const std::string& input = "");
 
-// A folder under /tmp removed with all it holds when the test ends.
-struct UsersScratch {
-    std::string Dir;
-    UsersScratch();
-    ~UsersScratch();
-    std::string Path(const std::string& name) const { return Dir + "/" + name; }
-};
-
-// Writes bytes as the file path, replacing it.
-void WriteBytes(const std::string& path, const std::string& bytes);
-
-// The records as the bytes of a caller file.
-std::string FileImage(const std::vector<UserRecord>& records);
+// The same under another program: wrapper (a path and its arguments, such
+// as strace and its options) runs sysop-users with args.
+UsersRun RunUsersUnder(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                       const std::string& dir);
 
 // The rows of the CSV file at path as Python's csv module reads them,
 // written out by it as a JSON array of arrays of strings ("" on failure).
@@ -41,8 +33,5 @@ std::string CsvRowsByPython(const std::string& path);
 
 // The stamp the board writes at noon, days ago.
 std::string StampDaysAgo(int days);
-
-// Every file in dir with its bytes, to show that a refusal changed nothing.
-std::map<std::string, std::string> FolderImage(const std::string& dir);
 
 #endif

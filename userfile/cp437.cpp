@@ -1,7 +1,7 @@
 // Code page 437 to Unicode and back. The upper half is the table; the
 // reverse direction searches it, which is fast enough for what is typed or
 // imported.
-#include "screen/cp437.h"
+#include "userfile/cp437.h"
 
 const uint16_t Cp437CodePoints[256] = {
     0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,

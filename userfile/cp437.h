@@ -2,8 +2,8 @@
 // the 256 code points and the conversions both programs use at the
 // terminal boundary. Pure: no console, no locale; the caller decides when
 // to convert. Bytes 0 to 127 are ASCII, control bytes included.
-#ifndef SYSOP_SCREEN_CP437_H
-#define SYSOP_SCREEN_CP437_H
+#ifndef SYSOP_USERFILE_CP437_H
+#define SYSOP_USERFILE_CP437_H
 
 #include <cstddef>
 #include <cstdint>

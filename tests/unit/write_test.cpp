@@ -1,0 +1,378 @@
+// The one write path: a save's merge over every byte of the record; the
+// hooks of each kind of write, heard under its lock before any byte goes,
+// with the bytes before and after, once per write; and After told of a
+// write that really failed (a read-only handle, a file-size limit).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "system/files.h"
+#include "tests/support/board.h"
+#include "tools/callerfile.h"
+#include "userfile/markold.h"
+#include "userfile/purge.h"
+#include "userfile/stamp.h"
+#include "userfile/write.h"
+
+namespace {
+
+std::string Bytes(const UserRecord& r) { return std::string((const char*)&r, RecordSize); }
+
+std::string Image(const std::vector<UserRecord>& records) {
+    std::string bytes;
+    for (const UserRecord& r : records) bytes += Bytes(r);
+    return bytes;
+}
+
+unsigned char* BytesOf(UserRecord* r) { return (unsigned char*)r; }
+
+// A caller whose every byte is set (none 0xFF, so adding one never wraps):
+// a name of eight characters, its zero at byte 8, and a tail behind it.
+UserRecord EveryByteSet(unsigned seed) {
+    UserRecord r;
+    for (unsigned i = 0; i < RecordSize; ++i) BytesOf(&r)[i] = (unsigned char)(1 + (i * 7 + seed) % 200);
+    std::memcpy(r.Name, "Ann Able", 9);
+    return r;
+}
+
+const size_t StampFrom = offsetof(UserRecord, FirstCalled);
+const size_t StampTo = StampFrom + sizeof(UserRecord::FirstCalled);
+
+class WritePath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Records = {EveryByteSet(1), EveryByteSet(2), EveryByteSet(3)};
+        ASSERT_TRUE(WriteBoard(&Disk, Records));
+        File = FileOpen(Disk.Path.c_str(), OpenReadWrite);
+        Board = FileOpen(Disk.Path.c_str(), OpenReadWrite);
+        ASSERT_GE(File, 0);
+        ASSERT_GE(Board, 0);
+    }
+    void TearDown() override {
+        FileClose(File);
+        FileClose(Board);
+        RemoveBoard(&Disk);
+    }
+    // The board's own write of record n, through its own open file.
+    void BoardPut(uint16_t n, const UserRecord& r) {
+        ASSERT_EQ(FileWriteAt(Board, &r, RecordSize, int64_t(n - 1) * RecordSize), RecordSize);
+    }
+    std::string SlotBytes(uint16_t n) {
+        UserRecord r;
+        EXPECT_TRUE(ReadRecordFrom(File, n, &r));
+        return Bytes(r);
+    }
+
+    BoardOnDisk Disk;
+    std::vector<UserRecord> Records;
+    int File = -1;   // the editor's open file
+    int Board = -1;  // the board's
+};
+
+// Byte by byte: one side changes byte i, and the save must keep it. The
+// save's own stamp always wins FirstCalled; a board's change of the name's
+// characters means another caller, and nothing is written.
+TEST_F(WritePath, EveryByteChangedByOneSideSurvivesTheSave) {
+    const char stamp[] = "22 Dec 26  10:30:00";
+    for (size_t i = 0; i < RecordSize; ++i) {
+        for (bool bySysop : {true, false}) {
+            SCOPED_TRACE("byte " + std::to_string(i) + (bySysop ? ", the sysop's" : ", the board's"));
+            const UserRecord asRead = Records[1];
+            UserRecord fresh = asRead, edited = asRead;
+            std::memcpy(edited.FirstCalled, stamp, sizeof stamp);
+            ++BytesOf(bySysop ? &edited : &fresh)[i];
+            // The board changes another field too, so the save has to merge.
+            if (bySysop) ++BytesOf(&fresh)[i == 128 || i == 129 ? 166 : 128];
+            BoardPut(2, fresh);
+            SaveResult result = SaveRecordTo(File, 2, asRead, edited);
+            EXPECT_EQ(Bytes(result.Before), Bytes(fresh));
+            if (!bySysop && i <= 8) {  // the name's characters or its zero
+                EXPECT_EQ(result.Outcome, SaveMoved);
+                EXPECT_EQ(SlotBytes(2), Bytes(fresh));
+                continue;
+            }
+            UserRecord expected;
+            for (size_t j = 0; j < RecordSize; ++j) {
+                bool fromSave = (j >= StampFrom && j < StampTo) || (bySysop && j == i);
+                BytesOf(&expected)[j] = BytesOf(fromSave ? &edited : &fresh)[j];
+            }
+            EXPECT_EQ(result.Outcome, SaveMerged);
+            EXPECT_EQ(Bytes(result.Record), Bytes(expected));
+            EXPECT_EQ(SlotBytes(2), Bytes(expected));
+        }
+    }
+}
+
+// What a hook heard in one call.
+struct Call {
+    bool Before;     // Before, else After
+    bool Written;    // After's verdict
+    bool LockedOut;  // Before: another open file could not lock the first change's slot
+    std::string FileThen;  // Before: the file's bytes at that moment
+    std::vector<SlotChangeKind> Kinds;
+    std::vector<uint32_t> Numbers;
+    std::vector<std::string> Befores, Afters;  // "" for a null side
+};
+
+struct Listener {
+    int Probe = -1;    // another open file of the file written, to try its locks
+    std::string Path;  // the file written
+    std::vector<Call> Calls;
+};
+
+Call Heard(const SlotChange* changes, unsigned count) {
+    Call call = {};
+    for (unsigned i = 0; i < count; ++i) {
+        call.Kinds.push_back(changes[i].Kind);
+        call.Numbers.push_back(changes[i].Number);
+        call.Befores.push_back(changes[i].Before ? Bytes(*changes[i].Before) : "");
+        call.Afters.push_back(changes[i].After ? Bytes(*changes[i].After) : "");
+    }
+    return call;
+}
+
+void HearBefore(void* context, const SlotChange* changes, unsigned count) {
+    Listener* listener = (Listener*)context;
+    Call call = Heard(changes, count);
+    call.Before = true;
+    int64_t slot = int64_t(changes[0].Number - 1) * RecordSize;
+    int got = FileLockRange(listener->Probe, slot, RecordSize, 0);
+    if (got == 0) FileUnlockRange(listener->Probe, slot, RecordSize);
+    call.LockedOut = got == -1;
+    call.FileThen = ReadFileBytes(listener->Path);
+    listener->Calls.push_back(call);
+}
+
+void HearAfter(void* context, const SlotChange* changes, unsigned count, bool written) {
+    Call call = Heard(changes, count);
+    call.Written = written;
+    ((Listener*)context)->Calls.push_back(call);
+}
+
+UserRecord Flagged(UserRecord r, unsigned flags) {
+    SetWord(r.Flags, flags);
+    return r;
+}
+
+TEST_F(WritePath, HooksHearEachWriteUnderItsLockBeforeAnyByteGoes) {
+    const char* const old = "05 Mar 84  09:07:03";
+    const char* const recent = "22 Dec 26  08:00:00";
+    // Record 1 is the one on the form; 2, 3 and 5 are old callers, 4 is
+    // not, so mark old writes two runs.
+    const std::vector<UserRecord> callers = {MakeCaller("Cur Rent", "A", recent), MakeCaller("Old One", "A", old),
+                                             MakeCaller("Old Two", "A", old), MakeCaller("New Four", "A", recent),
+                                             MakeCaller("Old Five", "A", old)};
+    UserRecord edited = callers[1];
+    SET_TEXT(edited, City, "Dallas Tx");
+    const UserRecord appended = MakeCaller("New Caller", "B", "");
+    std::vector<UserRecord> marked = callers;
+    for (int i : {1, 2, 4}) SetWord(marked[i].Flags, DeletedFlag);
+    std::vector<UserRecord> purgeBoard = callers;
+    SetWord(purgeBoard[1].Flags, DeletedFlag | 0x40);
+    SetWord(purgeBoard[3].Flags, DeletedFlag);
+    std::vector<UserRecord> purged = {Flagged(callers[0], 0), Flagged(callers[2], 0), Flagged(callers[4], 0)};
+
+    struct Expected {
+        std::vector<SlotChangeKind> Kinds;
+        std::vector<uint32_t> Numbers;
+        std::vector<std::string> Befores, Afters;
+    };
+    struct Case {
+        const char* name;
+        std::vector<UserRecord> board;                 // the file before
+        std::function<void(const WriteHooks*)> write;
+        std::vector<Expected> calls;                   // each write: Before, then After
+        std::string after;                             // the file after
+    };
+    const std::string none;
+    const Case cases[] = {
+        {"a save into a slot", callers,
+         [&](const WriteHooks* h) {
+             EXPECT_EQ(SaveRecordTo(File, 2, callers[1], edited, h).Outcome, SaveWritten);
+         },
+         {{{SlotRewritten}, {2}, {Bytes(callers[1])}, {Bytes(edited)}}},
+         Image({callers[0], edited, callers[2], callers[3], callers[4]})},
+        {"an append", callers,
+         [&](const WriteHooks* h) {
+             EXPECT_EQ(AppendRecordTo(File, appended, h).Number, 6);
+         },
+         {{{SlotAppended}, {6}, {none}, {Bytes(appended)}}},
+         Image(callers) + Bytes(appended)},
+        {"mark old: one call for each run", callers,
+         [&](const WriteHooks* h) {
+             WriteDateStamp(TodayStamp);
+             WalkHooks walk = {nullptr, nullptr, nullptr};
+             EXPECT_EQ(MarkOldCallers(File, 1, 30, walk, h).Marked, 3u);
+         },
+         {{{SlotRewritten, SlotRewritten}, {2, 3}, {Bytes(callers[1]), Bytes(callers[2])},
+           {Bytes(marked[1]), Bytes(marked[2])}},
+          {{SlotRewritten}, {5}, {Bytes(callers[4])}, {Bytes(marked[4])}}},
+         Image(marked)},
+        {"the purge: the removed records before the swap", purgeBoard,
+         [&](const WriteHooks* h) {
+             PurgeResult result = PurgeUserFile(File, Disk.Path, h);
+             File = result.File;
+             EXPECT_EQ(result.Outcome, PurgeDone);
+         },
+         {{{SlotRemoved, SlotRemoved}, {2, 4}, {Bytes(purgeBoard[1]), Bytes(purgeBoard[3])}, {none, none}}},
+         Image(purged)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBoard(&Disk, c.board));
+        Listener listener;
+        listener.Probe = Board;
+        listener.Path = Disk.Path;
+        WriteHooks hooks = {HearBefore, HearAfter, &listener};
+        c.write(&hooks);
+        ASSERT_EQ(listener.Calls.size(), 2 * c.calls.size());
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            SCOPED_TRACE("write " + std::to_string(i + 1));
+            const Call& before = listener.Calls[2 * i];
+            const Call& after = listener.Calls[2 * i + 1];
+            const Expected& e = c.calls[i];
+            EXPECT_TRUE(before.Before);
+            EXPECT_TRUE(before.LockedOut);
+            if (i == 0) {
+                EXPECT_TRUE(before.FileThen == Image(c.board));
+            }
+            EXPECT_FALSE(after.Before);
+            EXPECT_TRUE(after.Written);
+            for (const Call* call : {&before, &after}) {
+                EXPECT_EQ(call->Kinds, e.Kinds);
+                EXPECT_EQ(call->Numbers, e.Numbers);
+                EXPECT_TRUE(call->Befores == e.Befores);
+                EXPECT_TRUE(call->Afters == e.Afters);
+            }
+        }
+        EXPECT_TRUE(ReadFileBytes(Disk.Path) == c.after);
+        // A purge gave the name to a new file: the board opens it again.
+        FileClose(Board);
+        Board = FileOpen(Disk.Path.c_str(), OpenReadWrite);
+    }
+}
+
+TEST_F(WritePath, NewFilesRecordsAreToldAsAppended) {
+    std::string path = Disk.Dir + "/new.bbs";
+    int made = FileCreateExclusive(path.c_str());
+    ASSERT_GE(made, 0);
+    int probe = FileOpen(path.c_str(), OpenReadWrite);
+    Listener listener;
+    listener.Probe = probe;
+    listener.Path = path;
+    WriteHooks hooks = {HearBefore, HearAfter, &listener};
+    EXPECT_TRUE(WriteNewRecords(made, 1, Records.data(), 2, &hooks));
+    EXPECT_TRUE(WriteNewRecords(made, 3, &Records[2], 1, &hooks));
+    EXPECT_TRUE(WriteTrailingBytes(made, 3, "half"));
+    FileClose(made);
+    FileClose(probe);
+    EXPECT_TRUE(ReadFileBytes(path) == Image(Records) + "half");
+    ASSERT_EQ(listener.Calls.size(), 4u);
+    EXPECT_EQ(listener.Calls[0].Numbers, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(listener.Calls[0].Kinds, (std::vector<SlotChangeKind>{SlotAppended, SlotAppended}));
+    EXPECT_TRUE(listener.Calls[0].LockedOut);
+    EXPECT_EQ(listener.Calls[0].FileThen, "");
+    EXPECT_TRUE(listener.Calls[1].Written);
+    EXPECT_EQ(listener.Calls[2].Numbers, (std::vector<uint32_t>{3}));
+    EXPECT_TRUE(listener.Calls[2].Afters == (std::vector<std::string>{Bytes(Records[2])}));
+    EXPECT_TRUE(listener.Calls[2].FileThen == Bytes(Records[0]) + Bytes(Records[1]));
+}
+
+// Caps the size of files this process may write for as long as it lives,
+// SIGXFSZ ignored, and puts both back. Nothing may print meanwhile: the
+// test log is a file too.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit capped = saved_;
+        capped.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    }
+    ~FileSizeCap() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    struct rlimit saved_;
+    void (*savedSignal_)(int);
+    bool ok_ = false;
+};
+
+TEST_F(WritePath, AfterHearsOfAWriteThatFailed) {
+    int readOnly = FileOpen(Disk.Path.c_str(), OpenRead);
+    ASSERT_GE(readOnly, 0);
+    UserRecord edited = Records[0];
+    SET_TEXT(edited, City, "Nowhere");
+    struct Case {
+        const char* name;
+        std::function<void()> write;  // with the hooks below
+        size_t told;                             // changes heard
+    };
+    Listener listener;
+    listener.Probe = -1;
+    listener.Path = Disk.Path;
+    WriteHooks hooks = {HearBefore, HearAfter, &listener};
+    const Case cases[] = {
+        {"a save through a read-only handle",
+         [&]() { EXPECT_EQ(SaveRecordTo(readOnly, 1, Records[0], edited, &hooks).Outcome, SaveFailed); },
+         1},
+        {"a run through a read-only handle",
+         [&]() {
+             UserRecord before[2] = {Records[0], Records[1]}, after[2] = {edited, edited};
+             RunResult result = RewriteRun(readOnly, 1, 2, before, after, nullptr, nullptr, &hooks);
+             EXPECT_EQ(result.Written, 0u);
+             EXPECT_EQ(result.NotSaved, 2u);
+         },
+         2},
+        {"an append past the file-size limit",
+         [&]() {
+             SaveOutcome outcome;
+             {
+                 FileSizeCap cap(3 * RecordSize + 60);
+                 ASSERT_TRUE(cap.ok());
+                 outcome = AppendRecordTo(File, edited, &hooks).Outcome;
+             }
+             EXPECT_EQ(outcome, SaveFailed);
+         },
+         1},
+        {"a save over the file-size limit",
+         [&]() {
+             SaveOutcome outcome;
+             {
+                 FileSizeCap cap(RecordSize);
+                 ASSERT_TRUE(cap.ok());
+                 outcome = SaveRecordTo(File, 2, Records[1], edited, &hooks).Outcome;
+             }
+             EXPECT_EQ(outcome, SaveFailed);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        listener.Calls.clear();
+        c.write();
+        ASSERT_EQ(listener.Calls.size(), 2u);
+        EXPECT_TRUE(listener.Calls[0].Before);
+        EXPECT_EQ(listener.Calls[0].Numbers.size(), c.told);
+        EXPECT_FALSE(listener.Calls[1].Before);
+        EXPECT_FALSE(listener.Calls[1].Written);
+        EXPECT_EQ(listener.Calls[1].Numbers, listener.Calls[0].Numbers);
+        // Nothing of it reached the file, not even part of a record.
+        EXPECT_TRUE(ReadFileBytes(Disk.Path) == Image(Records));
+    }
+    FileClose(readOnly);
+}
+
+}  // namespace
