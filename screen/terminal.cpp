@@ -81,11 +81,11 @@ int NextByte(int waitMillis, bool wakeForRedraw = false) {
             if (wakeForRedraw) return ConsoleNoByte;
             continue;
         }
-        if (c == KeySuspend) {
-            ConsoleSuspend();
+        if (TooSmall && c >= 0) {
+            if (c == KeySuspend) ConsoleSuspend();
             continue;
         }
-        if (TooSmall && c >= 0) continue;
+        if (c == KeySuspend && ConsoleSuspend()) continue;
         return c;
     }
 }

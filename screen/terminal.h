@@ -46,7 +46,7 @@ const int KeyRedraw = 0x700;  // not typed: the screen must be drawn again
 const int KeyF1 = 0x800;
 const int KeyF10 = 0x900;
 
-const int KeySuspend = 26;  // Ctrl-Z: never handed out, the editor stops as on SIGTSTP
+const int KeySuspend = 26;  // Ctrl-Z: the editor stops as on SIGTSTP; a key only from no terminal
 
 void InitTerminalGeometry();
 

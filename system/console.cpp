@@ -194,11 +194,13 @@ void ConsoleRestore() {
     tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
 }
 
-void ConsoleSuspend() {
+bool ConsoleSuspend() {
+    if (!ModesSaved) return false;
     ConsoleFlush();
     // Our own handler gives the terminal back and stops; it returns once
     // we are continued.
     raise(SIGTSTP);
+    return true;
 }
 
 void ConsoleWrite(const char* bytes, size_t count) {

@@ -37,9 +37,10 @@ void ConsoleRestore();
 
 // Stops the process as a terminal stop signal does (Ctrl-Z typed in raw
 // mode arrives as a byte): output flushed, the terminal given back, then
-// stopped. Returns once continued; the next ConsoleRead says
-// ConsoleResumed.
-void ConsoleSuspend();
+// stopped. Returns true once continued; the next ConsoleRead says
+// ConsoleResumed. False, doing nothing, when input is no terminal in raw
+// mode: a script's byte 26 is no stop, and nothing would continue us.
+bool ConsoleSuspend();
 
 void ConsoleWrite(const char* bytes, size_t count);
 void ConsoleFlush();

@@ -263,7 +263,9 @@ PipedRun RunPiped(const std::string& dir, bool fromDevNull, const std::string& i
 TEST(Signals, EndOfPipedInputEndsAsQuitDoes) {
     Scratch scratch;
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), TwoCallers()));
-    PipedRun run = RunPiped(scratch.dir, false, "n\x18" "Bob Jones\r");
+    // A Ctrl-Z from a pipe is a key like any other, which an answer
+    // refuses: nothing would continue an editor that stopped on it.
+    PipedRun run = RunPiped(scratch.dir, false, "n\x18" "Bob\x1a Jones\r");
     ASSERT_TRUE(run.started);
     ASSERT_TRUE(run.finished) << "still running after the input ended";
     ASSERT_TRUE(WIFEXITED(run.status));

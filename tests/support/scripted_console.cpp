@@ -129,11 +129,12 @@ bool ConsoleSize(unsigned* rows, unsigned* columns) {
 void ConsoleStart() {}
 void ConsoleRestore() {}
 
-void ConsoleSuspend() {
+bool ConsoleSuspend() {
     ConsoleFlush();
     ++Suspends;
     // Continued at once: the next read says so.
     Keys.push_front(Resumed);
+    return true;
 }
 
 void ConsoleWrite(const char* bytes, size_t count) {
