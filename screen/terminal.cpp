@@ -26,27 +26,28 @@ bool TooSmall = false;   // the window cannot hold the form: no key is read
 
 // Looks at the window's size after a change or a continue. A window too
 // small for the form is cleared to say so and the screen held back; one
-// that fits again gets the whole screen. A terminal that gives no size is
-// taken at its word.
-void CheckWindow() {
+// that fits again gets the whole screen at once. A terminal that gives no
+// size is taken at its word. True when it sent the whole screen.
+bool CheckWindow() {
     unsigned rows = 0, columns = 0;
     bool fits = !ConsoleSize(&rows, &columns) || rows == 0 || columns == 0 ||
                 (rows >= unsigned(FormRows) && columns >= unsigned(FormColumns));
     if (fits) {
-        if (TooSmall) {
-            TooSmall = false;
-            HoldScreen(false);
-            SendScreen();
-        }
-        return;
+        if (!TooSmall) return false;
+        TooSmall = false;
+        HoldScreen(false);
+        SendScreen();
+        return true;
     }
     TooSmall = true;
     HoldScreen(true);
     char text[100];
-    int n = std::snprintf(text, sizeof text, "\033[m\033[1;1f\033[2Jthe terminal is %ux%u; the form needs %dx%d",
-                          columns, rows, FormColumns, FormRows);
+    int n = std::snprintf(text, sizeof text,
+                          "\033[m\033[1;1f\033[2Jthe terminal is %ux%u; the form needs %dx%d", columns,
+                          rows, FormColumns, FormRows);
     if (n > 0) ConsoleWrite(text, std::strlen(text));
     ConsoleFlush();
+    return false;
 }
 
 // The next byte, or ConsoleNoByte / ConsoleClosed, after sending the
@@ -75,8 +76,7 @@ int NextByte(int waitMillis, bool wakeForRedraw = false) {
             continue;
         }
         if (c == ConsoleRedraw) {
-            CheckWindow();
-            if (TooSmall) continue;
+            if (CheckWindow() || TooSmall) continue;
             RedrawDue = true;
             if (wakeForRedraw) return ConsoleNoByte;
             continue;
