@@ -28,15 +28,16 @@ struct Cell {
 const Cell Blank = {{' ', 0, 0, 0}, 1, false};
 
 bool Same(const Cell& a, const Cell& b) {
-    return a.Length == b.Length && a.Reverse == b.Reverse && std::memcmp(a.Bytes, b.Bytes, a.Length) == 0;
+    return a.Length == b.Length && a.Reverse == b.Reverse &&
+           std::memcmp(a.Bytes, b.Bytes, a.Length) == 0;
 }
 
 Cell Drawn[Rows][Columns];
 Cell Shown[Rows][Columns];
 bool RowTouched[Rows];  // drawn into since the last send: may differ from what is shown
 bool AnyTouched = false;
-bool WholeDue = true;   // what the terminal shows is unknown: clear it and send every cell
-bool Held = false;      // nothing is sent but bells
+bool WholeDue = true;  // what the terminal shows is unknown: clear it and send every cell
+bool Held = false;     // nothing is sent but bells
 
 // The drawing cursor, where the terminal's would be after the same bytes.
 int CursorRow = 0, CursorColumn = 0;
@@ -105,25 +106,25 @@ void DrawByte(unsigned char c) {
     }
     ContinuationsDue = 0;
     switch (c) {
-    case 7: ++BellsDue; return;
-    case 8:
-        if (CursorColumn > 0) --CursorColumn;
-        WrapPending = false;
-        return;
-    case 9:
-        CursorColumn = CursorColumn / 8 * 8 + 8;
-        if (CursorColumn > Columns - 1) CursorColumn = Columns - 1;
-        WrapPending = false;
-        return;
-    case 10:
-        WrapPending = false;
-        LineFeed();
-        return;
-    case 13:
-        CursorColumn = 0;
-        WrapPending = false;
-        return;
-    default: break;
+        case 7: ++BellsDue; return;
+        case 8:
+            if (CursorColumn > 0) --CursorColumn;
+            WrapPending = false;
+            return;
+        case 9:
+            CursorColumn = CursorColumn / 8 * 8 + 8;
+            if (CursorColumn > Columns - 1) CursorColumn = Columns - 1;
+            WrapPending = false;
+            return;
+        case 10:
+            WrapPending = false;
+            LineFeed();
+            return;
+        case 13:
+            CursorColumn = 0;
+            WrapPending = false;
+            return;
+        default: break;
     }
     // Any other control byte would steer the terminal: it draws nothing.
     if (c < 32 || c == 127) return;
@@ -170,7 +171,8 @@ void SendCursorTo(int row, int column) {
             Emit("\b", 1);
         } else if (step > 0) {
             const size_t moveCost = step < 10 ? 4 : 5;
-            if (PlainAndShown(row, Term.Column, column) && ResendCost(row, Term.Column, column) <= moveCost) {
+            if (PlainAndShown(row, Term.Column, column) &&
+                ResendCost(row, Term.Column, column) <= moveCost) {
                 for (int c = Term.Column; c < column; ++c) SendCell(row, c);
                 return;
             }
