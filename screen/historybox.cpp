@@ -3,6 +3,7 @@
 
 #include "screen/display.h"
 #include "screen/form.h"
+#include "screen/screenmodel.h"
 #include "screen/terminal.h"
 
 namespace {
@@ -19,9 +20,9 @@ void DrawHistoryLines(const std::vector<std::string>& lines, size_t first, size_
         MoveCursor(HistoryTopRow + row, LineColumn - 1);
         PutChar(' ');
         if (i < lines.size()) {
-            if (i == chosen) SetReverseVideo(true);
+            if (i == chosen) SetReverse(true);
             PutFieldText(lines[i].data(), lines[i].size(), LineWidth, false);
-            if (i == chosen) SetReverseVideo(false);
+            if (i == chosen) SetReverse(false);
         } else {
             for (int c = 0; c < LineWidth; ++c) PutChar(' ');
         }
