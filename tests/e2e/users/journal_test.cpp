@@ -9,6 +9,7 @@
 
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -71,7 +72,12 @@ TEST(Journal, SweepIsInHistoryAndUndoPutsItBackOnce) {
     Scratch scratch;
     std::vector<UserRecord> board = Board();
     WriteBytes(scratch.Path("user.bbs"), Join(board));
+    ASSERT_EQ(chmod(scratch.Path("user.bbs").c_str(), 0640), 0);
     ASSERT_EQ(RunUsers({"sweep", "--older-than", "30", "--apply"}, scratch.dir).Code, 0);
+    // It holds what the user file holds: made with its mode, not the umask's.
+    struct stat made;
+    ASSERT_EQ(stat(scratch.Path("user.jnl").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0640u);
     json entries = History(scratch);
     ASSERT_EQ(entries.size(), 3u) << entries.dump();
     // Newest first: Eve's flags cleared, Cy and Ann marked.
