@@ -203,6 +203,10 @@ TEST(PtyRunner, BoundsEveryWait) {
     EXPECT_FALSE(PtySettle(&flood, 150, 400));
     EXPECT_LT(MillisSince(start), 2000);
     EXPECT_GT(flood.output.size(), 1000u);
+    // Text found in it ends the wait all the same, however much follows.
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PtyWaitForText(&flood, "y", -1, 400));
+    EXPECT_LT(MillisSince(start), 2000);
 
     // A raw-mode program that never reads: typing gives up instead of
     // blocking. (In line mode the terminal would drop the excess instead.)

@@ -24,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long to wait for a program just killed with SIGKILL to be reaped.
 constexpr int kReapMillis = 2000;
+// The most a wait that found its text reads on for the rest of the frame.
+constexpr int kRestOfFrameMillis = 500;
 
 int MillisSince(Clock::time_point start) {
     return static_cast<int>(
@@ -269,8 +271,11 @@ bool WaitUntil(PtySession* session, int maxMillis, Found found) {
         if (left <= 0 || session->masterFd < 0 || session->slaveClosed) return found();
         PollAndRead(session, std::min(left, 50));
     }
-    // The frame that carried the text may have come in more than one read.
-    while (session->masterFd >= 0 && !session->slaveClosed && PollAndRead(session, 10) > 0) {
+    // The frame that carried the text may have come in more than one read;
+    // a program that writes without a pause still lets the wait end.
+    Clock::time_point foundAt = Clock::now();
+    while (session->masterFd >= 0 && !session->slaveClosed &&
+           MillisSince(foundAt) < kRestOfFrameMillis && PollAndRead(session, 10) > 0) {
     }
     return true;
 }
@@ -286,6 +291,10 @@ bool ScreenHas(const PtySession* session, const std::string& text, int row) {
 
 bool PtyWaitForText(PtySession* session, const std::string& text, int row, int maxMillis) {
     return WaitUntil(session, maxMillis, [&] { return ScreenHas(session, text, row); });
+}
+
+bool PtyWaitUntil(PtySession* session, const std::function<bool()>& shown, int maxMillis) {
+    return WaitUntil(session, maxMillis, shown);
 }
 
 bool PtyWaitForOutput(PtySession* session, const std::string& text, size_t from, int maxMillis) {

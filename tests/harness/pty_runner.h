@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ bool PtySettle(PtySession* session, int quietMillis = 150, int maxMillis = 5000)
 // out first (what arrived meanwhile is on the screen either way).
 bool PtyWaitForText(PtySession* session, const std::string& text, int row = -1,
                     int maxMillis = 5000);
+
+// The same for what a text cannot say (a number past a bound, a text
+// gone): reads output until shown() holds, with the same bounds and the
+// same reading of the rest of the frame.
+bool PtyWaitUntil(PtySession* session, const std::function<bool()>& shown, int maxMillis = 5000);
 
 // Reads output until text appears in what the program wrote from byte from
 // of session->output on (for output that is not drawn, or drawn over at
