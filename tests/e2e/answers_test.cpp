@@ -80,7 +80,7 @@ TEST(Answers, StartFromTheValueEnterKeepsEscCancels) {
         EXPECT_EQ(Cells(s, 13, 14, 9), "Ann Able ");
         EXPECT_EQ(Cells(s, 15, 14, 8), "Waco Tx ");
     }
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     // Nothing was saved: a "Saving First" would give way to the command's
     // message before the screen is sent, so the file's bytes tell it.
@@ -99,7 +99,7 @@ TEST(Answers, EditedFromTheValue) {
     Keys(&s, "n\b\b\b\bbott\r", "Ann Bott ", 13);
     Keys(&s, "k\b5\r", "15   ", 16);
     EXPECT_EQ(Cells(s, 10, 53, 7), "CHANGED");
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));
     ASSERT_EQ(after.size(), 2u);
@@ -122,7 +122,7 @@ TEST(FunctionKeys, F1AsksForHelpAndF10Quits) {
         Keys(&s, "\r", "Command:", 0);
     }
     Keys(&s, "d", " Deleted ", 1);
-    Keys(&s, "\x1b[21~");
+    ASSERT_TRUE(PtyType(&s, "\x1b[21~"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     ExpectCookedModes(s);
     std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));

@@ -5,6 +5,7 @@
 // byte for byte with what the two writers together must leave.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,12 +48,6 @@ std::vector<UserRecord> FiveCallers() {
     return records;
 }
 
-std::string Image(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += std::string((const char*)&r, RecordSize);
-    return bytes;
-}
-
 // Runs the board's stand-in on file with steps; returns its pid, or -1.
 pid_t StartBoard(const std::string& file, const std::vector<std::string>& steps) {
     std::vector<std::string> args = {BOARD_WRITER_BINARY, file};
@@ -86,25 +81,21 @@ bool WaitForFile(const std::string& path, int maxMillis = 5000) {
     return false;
 }
 
-// Reads the editor's output until the screen shows text, for up to maxMillis.
-bool WaitForScreen(PtySession* s, const std::string& text, int maxMillis) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
-    for (;;) {
-        if (ScreenText(s->screen).find(text) != std::string::npos) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        PtySettle(s, 20, 200);
+// Waits, up to maxMillis, for the editor to wait for a record's lock: the
+// only sleep it ever takes is between two tries of a lock the board holds.
+bool WaitForLockWait(pid_t pid, int maxMillis = 5000) {
+    for (int waited = 0; waited < maxMillis; ++waited) {
+        long call = CallBlockedIn(pid);
+        if (call == SYS_clock_nanosleep || call == SYS_nanosleep) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return false;
 }
 
 // A text typed into a field: its characters and a zero over the old text,
 // whose bytes behind the zero stay.
 void Typed(char* field, const char* text) { std::memcpy(field, text, std::strlen(text) + 1); }
 #define TYPED(record, field, text) Typed((record).field, (text))
-
-// Whether the status line shows message now.
-bool StatusShows(const PtySession& s, const std::string& message) {
-    return ScreenRow(s.screen, 1).find(" " + message + " ") != std::string::npos;
-}
 
 // "DD Mon YY" of the present day.
 std::string TodayText() {
@@ -145,7 +136,7 @@ protected:
         ASSERT_TRUE(StartOn(s, scratch.dir));
     }
     void Quit() {
-        Keys(s, "q");
+        ASSERT_TRUE(PtyType(s, "q"));
         EXPECT_EQ(PtyWaitExit(s, 5000), 0);
     }
     // What the board's stand-in does to a caller logging off.
@@ -183,7 +174,7 @@ TEST_F(BoardWrites, SaveMergesTheBoardsUpdate) {
         SCOPED_TRACE(c.name);
         Reset();
         Start();
-        Keys(s, "+c\x18" "dallas, tx\r");
+        Keys(s, "+c\x18" "dallas, tx\r", "Dallas Tx", 15);
         std::vector<std::string> steps;
         if (c.locking) steps.push_back("locking");
         for (const std::string& step : LogOff(2)) steps.push_back(step);
@@ -191,13 +182,13 @@ TEST_F(BoardWrites, SaveMergesTheBoardsUpdate) {
         ASSERT_EQ(RunBoard(file, steps), 0);
         if (!c.locking && !c.sameField) {
             // With the change unsaved nothing is read again: the form keeps
-            // the sysop's record, and the save merges.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-            PtySettle(s, 100);
+            // the sysop's record, and the save merges. The idle look comes
+            // once a second, so this waits long enough for one that must not
+            // show.
+            EXPECT_FALSE(PtyWaitForText(s, " Updated by board ", 1, 1700));
             EXPECT_EQ(Cells(*s, 12, 22, 5), "42   ");
-            EXPECT_FALSE(StatusShows(*s, "Updated by board"));
         }
-        Keys(s, "+");
+        Keys(s, "+", StatusRow("Next; merged with board's update"), 1);
         // Said behind the command's own message, which would hide it.
         EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next; merged with board's update"));
         EXPECT_EQ(Cells(*s, 10, 16, 5), "3    ");
@@ -206,23 +197,23 @@ TEST_F(BoardWrites, SaveMergesTheBoardsUpdate) {
         TYPED(expected[1], City, "Dallas Tx");
         std::vector<UserRecord> after = ReadCallerFile(file);
         TakeSaveStamp(&expected[1], after, 2, day);
-        EXPECT_EQ(ReadFileBytes(file), Image(expected));
+        EXPECT_EQ(ReadFileBytes(file), Join(expected));
         PtyStop(s);
     }
 }
 
 TEST_F(BoardWrites, NewCallerTakesTheNextFreeNumber) {
     Start();
-    Keys(s, "ennew caller\r");
+    Keys(s, "ennew caller\r", "New Caller", 13);
     EXPECT_EQ(Cells(*s, 10, 16, 5), "6    ");
     // The board's caller logs on first and takes number 6.
     ASSERT_EQ(RunBoard(file, {"locking", "append", "Board Caller"}), 0);
-    Keys(s, "a\r");  // saves, then stays on the record
-    EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Position to Record Number; saved as Recd #7"));
+    // Saves, then stays on the record.
+    Keys(s, "a\r", StatusRow("Position to Record Number; saved as Recd #7"), 1);
     EXPECT_EQ(Cells(*s, 10, 16, 5), "7    ");
     EXPECT_EQ(Cells(*s, 13, 14, 10), "New Caller");
     // Changed again, the record goes back into its own new slot.
-    Keys(s, "c\x18" "here, tx\r");
+    Keys(s, "c\x18" "here, tx\r", "Here Tx", 15);
     Quit();
     std::vector<UserRecord> after = ReadCallerFile(file);
     ASSERT_EQ(after.size(), 7u);
@@ -242,7 +233,7 @@ TEST_F(BoardWrites, NewCallerTakesTheNextFreeNumber) {
     TYPED(added, City, "Here Tx");
     TakeSaveStamp(&added, after, 7, day);
     expected.push_back(added);
-    EXPECT_EQ(ReadFileBytes(file), Image(expected));
+    EXPECT_EQ(ReadFileBytes(file), Join(expected));
 }
 
 TEST_F(BoardWrites, LockedRecordIsRefusedThenSaved) {
@@ -250,36 +241,35 @@ TEST_F(BoardWrites, LockedRecordIsRefusedThenSaved) {
     pid_t board = StartBoard(file, {"lock", "2", "touch", scratch.Path("held"), "waitfor",
                                     scratch.Path("release"), "unlock", "2"});
     ASSERT_TRUE(WaitForFile(scratch.Path("held")));
-    Keys(s, "+c\x18" "dallas, tx\r+");
-    ASSERT_TRUE(WaitForScreen(s, " Record locked ", 5000)) << ScreenText(s->screen);
+    Keys(s, "+c\x18" "dallas, tx\r+", " Record locked ", 1);
     EXPECT_EQ(Cells(*s, 10, 16, 5), "2    ");
     EXPECT_EQ(Cells(*s, 15, 14, 10), "Dallas Tx ");
-    EXPECT_EQ(ReadFileBytes(file), Image(expected));
+    EXPECT_EQ(ReadFileBytes(file), Join(expected));
     ASSERT_TRUE(Touch(scratch.Path("release")));
     ASSERT_EQ(FinishBoard(board), 0);
-    Keys(s, "+");
-    EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next"));
+    Keys(s, "+", StatusRow("Next"), 1);
     EXPECT_EQ(Cells(*s, 10, 16, 5), "3    ");
     Quit();
     TYPED(expected[1], City, "Dallas Tx");
     TakeSaveStamp(&expected[1], ReadCallerFile(file), 2, day);
-    EXPECT_EQ(ReadFileBytes(file), Image(expected));
+    EXPECT_EQ(ReadFileBytes(file), Join(expected));
 }
 
 TEST_F(BoardWrites, RecordCutOffIsGone) {
     Start();
-    Keys(s, "zc\x18" "dallas, tx\r");
+    Keys(s, "zc\x18" "dallas, tx\r", "Dallas Tx", 15);
     ASSERT_EQ(RunBoard(file, {"cut", "4"}), 0);
-    Keys(s, "-");
-    EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Record gone"));
+    Keys(s, "-", StatusRow("Record gone"), 1);
     EXPECT_EQ(Cells(*s, 10, 16, 5), "5    ");
-    // Quit says so too; a second Q leaves without the change.
-    Keys(s, "q");
+    // Quit says so too, the same message again; a second Q leaves without
+    // the change.
+    ASSERT_TRUE(PtyType(s, "q"));
+    KeysTaken(s);
     EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Record gone"));
-    Keys(s, "q");
+    ASSERT_TRUE(PtyType(s, "q"));
     EXPECT_EQ(PtyWaitExit(s, 5000), 0);
     expected.pop_back();
-    EXPECT_EQ(ReadFileBytes(file), Image(expected));
+    EXPECT_EQ(ReadFileBytes(file), Join(expected));
 }
 
 TEST_F(BoardWrites, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
@@ -294,15 +284,16 @@ TEST_F(BoardWrites, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
                                     scratch.Path("release"), "set", "3", "UploadedK", "777", "set",
                                     "3", "TimesCalled", "77", "unlock", "3"});
     ASSERT_TRUE(WaitForFile(scratch.Path("held")));
-    Keys(s, "o30\r");
+    ASSERT_TRUE(PtyType(s, "o30\r"));
+    ASSERT_TRUE(WaitForLockWait(s->pid)) << ScreenText(s->screen);
     ASSERT_TRUE(Touch(scratch.Path("release")));
     ASSERT_EQ(FinishBoard(board), 0);
-    ASSERT_TRUE(WaitForScreen(s, " Marked 1 as deleted ", 5000)) << ScreenText(s->screen);
+    ASSERT_TRUE(PtyWaitForText(s, " Marked 1 as deleted ", 1)) << ScreenText(s->screen);
     Quit();
     SetWord(expected[2].UploadedK, 777);
     SetWord(expected[2].TimesCalled, 77);
     SetWord(expected[2].Flags, DeletedFlag);
-    EXPECT_EQ(ReadFileBytes(file), Image(expected));
+    EXPECT_EQ(ReadFileBytes(file), Join(expected));
 }
 
 TEST_F(BoardWrites, IdleEditorShowsTheFreshRecord) {
@@ -320,29 +311,29 @@ TEST_F(BoardWrites, IdleEditorShowsTheFreshRecord) {
         Reset();
         ASSERT_EQ(link(file.c_str(), scratch.Path("orphan").c_str()), 0);
         Start();
-        Keys(s, "+");
+        Keys(s, "+", StatusRow("Next"), 1);
         std::vector<std::string> steps;
         if (c.replace) steps.push_back("replace");
         for (const std::string& step : LogOff(2)) steps.push_back(step);
         ASSERT_EQ(RunBoard(file, steps), 0);
-        ASSERT_TRUE(WaitForScreen(s, " " + std::string(c.message) + " ", 4000)) << ScreenText(s->screen);
+        ASSERT_TRUE(PtyWaitForText(s, " " + std::string(c.message) + " ", 1, 4000))
+            << ScreenText(s->screen);
         EXPECT_EQ(Cells(*s, 12, 22, 5), "9999 ");
         EXPECT_EQ(Cells(*s, 11, 58, 20), " 22 Dec 26  10:29:00");
         EXPECT_EQ(Cells(*s, 0, 0, 10), "Command:  ");
         EXPECT_EQ(ScreenCursor(s->screen).row, 0);
         EXPECT_EQ(ScreenCursor(s->screen).col, 9);
         // A change now is made to the fresh record and saved without a merge.
-        Keys(s, "c\x18" "dallas, tx\r+");
-        EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next"));
+        Keys(s, "c\x18" "dallas, tx\r+", StatusRow("Next"), 1);
         Quit();
         std::vector<UserRecord> original = FiveCallers();
         LoggedOff(&expected[1]);
         TYPED(expected[1], City, "Dallas Tx");
         TakeSaveStamp(&expected[1], ReadCallerFile(file), 2, day);
-        EXPECT_EQ(ReadFileBytes(file), Image(expected));
+        EXPECT_EQ(ReadFileBytes(file), Join(expected));
         // The file that lost its name got nothing from the editor.
         if (c.replace) {
-            EXPECT_EQ(ReadFileBytes(scratch.Path("orphan")), Image(original));
+            EXPECT_EQ(ReadFileBytes(scratch.Path("orphan")), Join(original));
         }
         PtyStop(s);
         unlink(scratch.Path("orphan").c_str());
@@ -352,17 +343,16 @@ TEST_F(BoardWrites, IdleEditorShowsTheFreshRecord) {
 TEST_F(BoardWrites, FileReplacedUnderAnUnsavedChange) {
     ASSERT_EQ(link(file.c_str(), scratch.Path("orphan").c_str()), 0);
     Start();
-    Keys(s, "+c\x18" "dallas, tx\r");
+    Keys(s, "+c\x18" "dallas, tx\r", "Dallas Tx", 15);
     std::vector<std::string> steps = {"replace"};
     for (const std::string& step : LogOff(2)) steps.push_back(step);
     ASSERT_EQ(RunBoard(file, steps), 0);
     // The reopen's own message gives way to the command's before the screen
     // is sent; the files' bytes below show where the save went.
-    Keys(s, "+");
-    EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next; merged with board's update"));
+    Keys(s, "+", StatusRow("Next; merged with board's update"), 1);
     EXPECT_EQ(Cells(*s, 10, 16, 5), "3    ");
     // Later saves go into the new file too.
-    Keys(s, "c\x18" "waco, tx\r");
+    Keys(s, "c\x18" "waco, tx\r", "Waco Tx", 15);
     Quit();
     std::vector<UserRecord> after = ReadCallerFile(file);
     LoggedOff(&expected[1]);
@@ -370,8 +360,8 @@ TEST_F(BoardWrites, FileReplacedUnderAnUnsavedChange) {
     TakeSaveStamp(&expected[1], after, 2, day);
     TYPED(expected[2], City, "Waco Tx");
     TakeSaveStamp(&expected[2], after, 3, day);
-    EXPECT_EQ(ReadFileBytes(file), Image(expected));
-    EXPECT_EQ(ReadFileBytes(scratch.Path("orphan")), Image(FiveCallers()));
+    EXPECT_EQ(ReadFileBytes(file), Join(expected));
+    EXPECT_EQ(ReadFileBytes(scratch.Path("orphan")), Join(FiveCallers()));
 }
 
 }  // namespace

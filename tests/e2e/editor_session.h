@@ -6,32 +6,68 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/vterm_screen.h"
 
-// Starts sysop in dir and waits for its first screen: the command prompt,
-// or, for a start that shows something else or ends, the output to settle.
+// How long a step of the editor may take under strace, which stops it at
+// every system call it traces: a deadline for the waits of traced runs.
+const int TracedMillis = 10000;
+
+// Starts sysop in dir (its environment changed by env as PtyStart does) and
+// waits for its first screen, which ends with the command prompt. False if
+// it could not start, or ended or never asked for a command in time.
 inline bool StartOn(PtySession* s, const std::string& dir,
-                    const std::vector<std::string>& args = {}) {
-    if (!PtyStart(s, SYSOP_BINARY, args, dir)) return false;
-    if (PtyWaitForText(s, "Command:", 0, 3000)) return true;
-    return PtySettle(s, 150);
+                    const std::vector<std::string>& args = {},
+                    const std::vector<std::string>& env = {}) {
+    return PtyStart(s, SYSOP_BINARY, args, dir, env) && PtyWaitForText(s, "Command:", 0);
 }
 
-// Types keys and waits for the screen to settle.
-inline void Keys(PtySession* s, const std::string& keys) {
-    ASSERT_TRUE(PtyType(s, keys));
-    ASSERT_TRUE(PtySettle(s, 100));
+// Whether text is on row of the screen, or on any row when row is negative.
+inline bool Shows(const PtySession& s, const std::string& text, int row = -1) {
+    if (row >= 0) return ScreenRow(s.screen, row).find(text) != std::string::npos;
+    return ScreenText(s.screen).find(text) != std::string::npos;
 }
 
 // Types keys and waits for the text they bring on row (anywhere when row
-// is negative), with a deadline.
+// is negative), with a deadline. Text already there would end the wait
+// before the keys were dealt with, so that is a fault of the test.
 inline void Keys(PtySession* s, const std::string& keys, const std::string& text, int row = -1) {
+    ASSERT_FALSE(Shows(*s, text, row)) << "\"" << text << "\" is on the screen before the keys:\n"
+                                       << ScreenText(s->screen);
     ASSERT_TRUE(PtyType(s, keys));
-    ASSERT_TRUE(PtyWaitForText(s, text, row)) << "no \"" << text << "\" on the screen:\n" << ScreenText(s->screen);
+    ASSERT_TRUE(PtyWaitForText(s, text, row)) << "no \"" << text << "\" on the screen:\n"
+                                               << ScreenText(s->screen);
+}
+
+// For keys typed at the command prompt that must change nothing on the
+// screen, so there is no text to wait for: types Ctrl-L and waits for the
+// whole screen it sends again. Keys are taken in order, so by then every
+// key typed before has been dealt with and what it drew is on the screen.
+// Ctrl-L is no command, so a second Q stays armed. A key that is no
+// command throws away what was typed behind it, so Ctrl-L is typed again
+// until its screen comes; a second redraw is as harmless as the first.
+inline void KeysTaken(PtySession* s) {
+    for (int tries = 0; tries < 20; ++tries) {
+        size_t from = s->output.size();
+        ASSERT_TRUE(PtyType(s, "\x0c"));
+        if (PtyWaitForOutput(s, "\033[2J", from, 250)) return;
+    }
+    FAIL() << "no redraw after Ctrl-L:\n" << ScreenText(s->screen);
+}
+
+// The system call the process pid is in, as /proc tells it: its number
+// while the process waits in one, or is held at one's entry by a tracer;
+// -1 while it runs or when it cannot be told. For a wait on what a
+// process does that shows nowhere else (a sleep between tries of a lock).
+inline long CallBlockedIn(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    in >> call;
+    return in ? call : -1;
 }
 
 // The editor's keyboard modes: no echo, no line editing, no signal keys.

@@ -23,28 +23,10 @@
 
 namespace {
 
-struct Scratch {
-    std::string dir = MakeScratchDir();
-    ~Scratch() { RemoveTree(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    bool Exists(const std::string& name) const { return access(Path(name).c_str(), F_OK) == 0; }
-};
-
 const std::vector<std::string> PlainLocale = {"LC_ALL", "LC_CTYPE", "LANG=C"};
 const std::vector<std::string> Utf8Locale = {"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"};
 
-bool StartWith(PtySession* s, const std::string& dir, const std::vector<std::string>& env) {
-    if (!PtyStart(s, SYSOP_BINARY, {}, dir, env)) return false;
-    return PtySettle(s, 150);
-}
-
-std::string Bytes(const UserRecord& r) { return std::string((const char*)&r, sizeof r); }
-
-std::string FileImage(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += Bytes(r);
-    return bytes;
-}
+std::string Bytes(const UserRecord& r) { return Join({r}); }
 
 // Now as a stamp: a caller who called today.
 std::string TodayStamp() {
@@ -104,6 +86,10 @@ TEST(FormState, MarkersFollowEveryCommand) {
         int record;
         Markers markers;
         const char* status;
+        // What the keys bring where the status line stays as it was; the
+        // status line otherwise.
+        const char* brings = nullptr;
+        int row = 1;
     } steps[] = {
         {"", 1, Clean, "Zarn's Sysop Utility 10 July 84"},
         {"d", 1, Both, "Deleted"},
@@ -113,19 +99,22 @@ TEST(FormState, MarkersFollowEveryCommand) {
         {"d", 1, Both, "Deleted"},
         {"r", 1, Clean, "Changes dropped"},
         {"u", 1, Clean, "Not deleted"},
-        {"c\x18" "Austin Tx\r", 1, Changed, "Not deleted"},
+        {"c\x18" "Austin Tx\r", 1, Changed, "Not deleted", "Austin Tx", 15},
         {"+", 2, Clean, "Next"},  // saved on the way
         {"-", 1, Clean, "Previous"},
         // Mark old walks round from record 4 back to it.
         {"z", 4, Clean, "End"},
         {"o90\r", 4, Clean, "Marked 2 as deleted"},
         {"b", 1, Marked, "Beginning"},
-        {"i", 3, Marked, nullptr},
+        {"i", 3, Marked, nullptr, "RECORD #3 ", 10},
         {"+", 4, Clean, "Next"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string("keys ") + step.keys);
-        if (*step.keys) Keys(&s, step.keys);
+        if (step.brings)
+            Keys(&s, step.keys, step.brings, step.row);
+        else if (*step.keys)
+            Keys(&s, step.keys, StatusRow(step.status), 1);
         EXPECT_EQ(Cells(s, 10, 16, 5), Padded(std::to_string(step.record), 5));
         ExpectMarkers(s, step.markers);
         if (step.status) {
@@ -151,46 +140,44 @@ TEST(FormState, UndeleteAndRevertChangeNothingElse) {
                                       Filled(2, "Bob Two", "02 Jan 24  10:00:00", 0x0081),
                                       Filled(3, "Cy Three", "03 Jan 24  10:00:00")};
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), before));
-    const std::string original = FileImage(before);
+    const std::string original = Join(before);
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
 
     // Revert: every field changed, then all of it dropped; the move after it
     // saves nothing.
-    Keys(&s, "n\x18" "Junk Name\r");
-    Keys(&s, "c\x18" "Junk City\r");
-    Keys(&s, "pjunk\r");
-    Keys(&s, "vs\r");
-    Keys(&s, "m\x18" "9\r");
-    Keys(&s, "$5\r");
-    Keys(&s, "d");
+    Keys(&s, "n\x18" "Junk Name\r", "Junk Name", 13);
+    Keys(&s, "c\x18" "Junk City\r", "Junk City", 15);
+    // The password shows as stars whatever it is: the prompt's return tells
+    // the answer was taken.
+    Keys(&s, "p", "Password: ", 0);
+    Keys(&s, "junk\r", "Command: ", 0);
+    Keys(&s, "vs\r", "PRIVELEGE: Sysop ", 19);
+    Keys(&s, "m\x18" "9\r", "MSG AREA: 9 ", 16);
+    Keys(&s, "$5\r", "CREDIT: $5.00 ", 18);
+    Keys(&s, "d", StatusRow("Deleted"), 1);
     ExpectMarkers(s, Both);
-    Keys(&s, "r");
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Changes dropped"));
+    Keys(&s, "r", StatusRow("Changes dropped"), 1);
     EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Ann One", 36));
     EXPECT_EQ(Cells(s, 15, 14, 36), Padded("Waco Tx", 36));
     EXPECT_EQ(Cells(s, 19, 19, 8), "Normal  ");
     ExpectMarkers(s, Clean);
-    Keys(&s, "+");
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Next"));
+    Keys(&s, "+", StatusRow("Next"), 1);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), original);
 
     // Undelete on record 2, saved by the move to record 3.
     ExpectMarkers(s, Marked);
-    Keys(&s, "U");
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Undeleted"));
+    Keys(&s, "U", StatusRow("Undeleted"), 1);
     ExpectMarkers(s, Changed);
-    Keys(&s, "+");
-    Keys(&s, "u");
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Not deleted"));
+    Keys(&s, "+", "RECORD #3 ", 10);
+    Keys(&s, "u", StatusRow("Not deleted"), 1);
     ExpectMarkers(s, Clean);
 
     // A new caller never written: revert makes it new again, and nothing is
     // appended.
-    Keys(&s, "e");
-    Keys(&s, "nNew Caller\r");
-    Keys(&s, "R");
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Changes dropped"));
+    Keys(&s, "e", StatusRow("Enter New"), 1);
+    Keys(&s, "nNew Caller\r", "New Caller", 13);
+    Keys(&s, "R", StatusRow("Changes dropped"), 1);
     EXPECT_EQ(Cells(s, 10, 16, 5), "4    ");
     EXPECT_EQ(Cells(s, 13, 14, 36), std::string(36, ' '));
     ExpectMarkers(s, Clean);
@@ -236,7 +223,7 @@ TEST(FormState, PurgeAsksFirst) {
                                            Filled(2, "Bob Goes", "02 Jan 24  10:00:00", DeletedFlag),
                                            Filled(3, "Cy Stays", "03 Jan 24  10:00:00")};
         ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), callers));
-        const std::string original = FileImage(callers);
+        const std::string original = Join(callers);
         ASSERT_TRUE(WriteCallerFile(scratch.Path("user.old"), {Filled(9, "Long Gone", "")}));
         ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bak"), {Filled(8, "Older Copy", "")}));
         const std::string oldBefore = ReadFileBytes(scratch.Path("user.old"));
@@ -244,20 +231,19 @@ TEST(FormState, PurgeAsksFirst) {
 
         PtySession s;
         ASSERT_TRUE(StartOn(&s, scratch.dir));
-        Keys(&s, "!");
+        Keys(&s, "!", "(Y/N)", 0);
         EXPECT_EQ(Cells(s, 0, 0, 30), Padded("Purge 1 of 3 recds? (Y/N)", 30));
         EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Purge Deleted"));
         if (c.answer.empty()) {
             PtyHangUp(&s);
             EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
         } else {
-            Keys(&s, c.answer);
-            EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow(c.status));
+            Keys(&s, c.answer, StatusRow(c.status), 1);
             ASSERT_TRUE(PtyType(&s, "q"));
             EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
         }
         if (c.purged) {
-            EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), FileImage({callers[0], callers[2]}));
+            EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), Join({callers[0], callers[2]}));
             UserRecord removed = callers[1];
             SetWord(removed.Flags, 0);
             EXPECT_EQ(ReadFileBytes(scratch.Path("user.old")), Bytes(removed));
@@ -267,7 +253,7 @@ TEST(FormState, PurgeAsksFirst) {
             EXPECT_EQ(ReadFileBytes(scratch.Path("user.old")), oldBefore);
             EXPECT_EQ(ReadFileBytes(scratch.Path("user.bak")), bakBefore);
         }
-        EXPECT_FALSE(scratch.Exists("user$$$$.$$$"));
+        EXPECT_FALSE(Exists(scratch.Path("user$$$$.$$$")));
     }
 }
 
@@ -290,7 +276,13 @@ TEST(FormState, NothingToPurgeTouchesNoFile) {
     // Twice: the second purge of a file with nothing marked once lost the
     // callers the first had removed.
     for (int i = 0; i < 2; ++i) {
-        Keys(&s, "!");
+        ASSERT_TRUE(PtyType(&s, "!"));
+        // The second time the same message stands, so nothing new shows.
+        if (i == 0)
+            ASSERT_TRUE(PtyWaitForText(&s, StatusRow("Nothing to purge"), 1))
+                << ScreenText(s.screen);
+        else
+            KeysTaken(&s);
         EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Nothing to purge"));
         EXPECT_EQ(Cells(s, 0, 0, 10), "Command:  ");
     }
@@ -299,7 +291,7 @@ TEST(FormState, NothingToPurgeTouchesNoFile) {
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), bbs);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.old")), old);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bak")), bak);
-    EXPECT_FALSE(scratch.Exists("user$$$$.$$$"));
+    EXPECT_FALSE(Exists(scratch.Path("user$$$$.$$$")));
 }
 
 TEST(FormState, SecondCallerOfANameIsNamed) {
@@ -311,19 +303,16 @@ TEST(FormState, SecondCallerOfANameIsNamed) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), callers));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "+");
-    Keys(&s, "n\x18" "aNN aBLE\r");
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Same name as Recd #1"));
+    Keys(&s, "+", StatusRow("Next"), 1);
+    Keys(&s, "n\x18" "aNN aBLE\r", StatusRow("Same name as Recd #1"), 1);
     EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Ann Able", 36));
     // Its own old name is no other caller's; a new name no one has says
     // nothing.
-    Keys(&s, "z");
-    Keys(&s, "n\x18" "ann able\r");
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Same name as Recd #1"));
-    Keys(&s, "b");
-    Keys(&s, "n\x18" "Ann Able\r");
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Same name as Recd #2"));
-    Keys(&s, "n\x18" "Zed Zulu\r");
+    Keys(&s, "z", StatusRow("End"), 1);
+    Keys(&s, "n\x18" "ann able\r", StatusRow("Same name as Recd #1"), 1);
+    Keys(&s, "b", StatusRow("Beginning"), 1);
+    Keys(&s, "n\x18" "Ann Able\r", StatusRow("Same name as Recd #2"), 1);
+    Keys(&s, "n\x18" "Zed Zulu\r", "Zed Zulu", 13);
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Same name as Recd #2"));  // no new message
     EXPECT_EQ(s.output.rfind("Same name"), s.output.rfind("Same name as Recd #2"));
     ASSERT_TRUE(PtyType(&s, "q"));
@@ -362,7 +351,7 @@ TEST(Cp437Text, ShownAndTypedOnAUtf8Terminal) {
     SET_TEXT(callers[0], City, "K\x94ln \xC9\xCD\xBB");
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), callers));
     PtySession s;
-    ASSERT_TRUE(StartWith(&s, scratch.dir, Utf8Locale));
+    ASSERT_TRUE(StartOn(&s, scratch.dir, {}, Utf8Locale));
     TermScreen* screen = NewUtf8Screen();
     FeedScreen(screen, s.output);
     EXPECT_EQ(Utf8Cells(screen, 13, 14, 37), "René Müller" + std::string(26, ' '));
@@ -373,9 +362,11 @@ TEST(Cp437Text, ShownAndTypedOnAUtf8Terminal) {
     // é and ü typed as UTF-8; the euro sign is not in the code page and
     // rings instead. ß stays itself through the capitalising.
     size_t typedFrom = s.output.size();
-    Keys(&s, "n\x18" "jos\xC3\xA9 m\xC3\xBCller\xE2\x82\xAC\r");
+    // The screen model here takes bytes one to a cell: the ASCII head of
+    // each new value tells its frame has come.
+    Keys(&s, "n\x18" "jos\xC3\xA9 m\xC3\xBCller\xE2\x82\xAC\r", "NAME: Jos", 13);
     EXPECT_EQ(s.output.find('\a', typedFrom) != std::string::npos, true);
-    Keys(&s, "c\x18" "stra\xC3\x9F" "e k\xC3\xB6ln\r");
+    Keys(&s, "c\x18" "stra\xC3\x9F" "e k\xC3\xB6ln\r", "CITY: Stra", 15);
     screen = NewUtf8Screen();
     FeedScreen(screen, s.output);
     EXPECT_EQ(Utf8Cells(screen, 13, 14, 13), "José Müller  ");
@@ -400,11 +391,11 @@ TEST(Cp437Text, BytesAsTheyAreElsewhere) {
     ASSERT_FALSE(scratch.dir.empty());
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), DosCallers()));
     PtySession s;
-    ASSERT_TRUE(StartWith(&s, scratch.dir, PlainLocale));
+    ASSERT_TRUE(StartOn(&s, scratch.dir, {}, PlainLocale));
     EXPECT_EQ(Cells(s, 13, 14, 12), "Ren\x82 M\x81ller ");
     EXPECT_NE(s.output.find("Ren\x82 M\x81ller"), std::string::npos);
     size_t typedFrom = s.output.size();
-    Keys(&s, "n\x18" "jos\xC3\xA9\r");
+    Keys(&s, "n\x18" "jos\xC3\xA9\r", "NAME: Jos ", 13);
     EXPECT_EQ(Cells(s, 13, 14, 5), "Jos  ");
     std::string echo = s.output.substr(typedFrom);
     EXPECT_EQ(std::count(echo.begin(), echo.end(), '\a'), 2) << "one bell for each byte";
@@ -429,10 +420,14 @@ TEST(DemoBoard, NinetyDaySweepMarksAQuarter) {
     ASSERT_EQ(board.size(), 41u);
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "o90\r");
+    // The sweep's count is what is tried, so the waits are for the prompt
+    // back, not for a count.
+    Keys(&s, "o", "Delete Users how many days old: ", 0);
+    Keys(&s, "90\r", "Command: ", 0);
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Marked 11 as deleted"));
     // A sweep over two years leaves only the few older callers.
-    Keys(&s, "o730\r");
+    Keys(&s, "o", "Delete Users how many days old: ", 0);
+    Keys(&s, "730\r", "Command: ", 0);
     EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Marked 3 as deleted"));
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);

@@ -19,13 +19,6 @@ namespace {
 
 const char* const InstalledHelp = "/usr/local/share/sysop/sysop.hlp";
 
-bool WriteText(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 std::string Border() { return "+" + std::string(78, '-') + "+"; }
 std::string Blank() { return std::string(80, ' '); }
 
@@ -64,17 +57,21 @@ class HelpViewer : public ::testing::Test {
             WriteCallerFile(scratch.Path("user.bbs"),
                             {MakeCaller("Hugh Helper", "Akron, OH", "01 Jan 99  00:00:00")}));
         if (withHelp) {
-            ASSERT_TRUE(WriteText(scratch.Path("sysop.hlp"), helpText));
+            ASSERT_TRUE(WriteBytes(scratch.Path("sysop.hlp"), helpText));
         }
-        ASSERT_TRUE(PtyStart(&s, SYSOP_BINARY, {}, scratch.dir));
-        ASSERT_TRUE(PtySettle(&s, 150));
+        ASSERT_TRUE(StartOn(&s, scratch.dir));
         ASSERT_EQ(ScreenRow(s.screen, 13).substr(14, 12), "Hugh Helper ") << ScreenText(s.screen);
     }
 
-    void Keys(const std::string& keys) {
-        ASSERT_TRUE(PtyType(&s, keys));
-        ASSERT_TRUE(PtySettle(&s, 100));
+    void Keys(const std::string& keys, const std::string& text, int row) {
+        ::Keys(&s, keys, text, row);
     }
+
+    // Asks for help with key and waits for the viewer to wait for a key.
+    void AskHelp(const std::string& key) { Keys("?" + key, "Hit any key to continue: ", 0); }
+
+    // Types the key that ends the topic and waits for the command prompt.
+    void EndTopic(const std::string& key) { Keys(key, "Command: ", 0); }
 
     std::string Row(int row) const { return ScreenRow(s.screen, row); }
 
@@ -118,7 +115,7 @@ class HelpViewer : public ::testing::Test {
     }
 
     void Quit() {
-        Keys("q");
+        ASSERT_TRUE(PtyType(&s, "q"));
         EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     }
 };
@@ -127,14 +124,14 @@ TEST_F(HelpViewer, TopicByKeyInEitherCase) {
     Start(true);
     for (const char* key : {"n", "N"}) {
         SCOPED_TRACE(std::string("key ") + key);
-        Keys(std::string("?") + key);
+        AskHelp(key);
         ExpectStatus("HELP!");
         ExpectWaitingForKey();
         ExpectHelpBox({"Name help, first line.", "Name help, second line."});
         std::string screen = ScreenText(s.screen);
         EXPECT_EQ(screen.find("never shown"), std::string::npos) << screen;
         EXPECT_EQ(screen.find('\r'), std::string::npos);
-        Keys("x");
+        EndTopic("x");
         ExpectFormBack("Name help");
     }
     Quit();
@@ -142,34 +139,35 @@ TEST_F(HelpViewer, TopicByKeyInEitherCase) {
 
 TEST_F(HelpViewer, ThirteenLinesFillTheBoxAndRowTwentyThreeIsClearedAfter) {
     Start(true);
-    Keys("?t");
+    AskHelp("t");
     std::vector<std::string> shown;
     for (int n = 1; n <= 13; ++n) shown.push_back(LongTopicLine(n));
     // The box's bottom border stands on the last row while the topic shows.
     ExpectHelpBox(shown);
     EXPECT_EQ(ScreenText(s.screen).find(LongTopicLine(14)), std::string::npos);
     ExpectWaitingForKey();
-    Keys(" ");
+    EndTopic(" ");
     ExpectFormBack("Long topic line");
     Quit();
 }
 
 TEST_F(HelpViewer, KeyWithoutTopicSaysSoAndWaits) {
     Start(true);
-    Keys("?x");
+    AskHelp("x");
     ExpectStatus("Cant Help with that");
     ExpectWaitingForKey();
     // The lower part of the form is left as it was.
     EXPECT_EQ(Row(13).substr(8, 18), "NAME: Hugh Helper ");
     EXPECT_EQ(Row(20).substr(29, 15), "- USER RECORD -");
-    Keys("\r");
+    EndTopic("\r");
     ExpectFormBack("Cant Help");
     Quit();
 }
 
 TEST_F(HelpViewer, EscAtThePromptGoesBackWithoutRedrawing) {
     Start(true);
-    Keys("?\x1b");
+    Keys("?", "Help with what command (? for general help): ", 0);
+    Keys("\x1b", "Command: ", 0);
     EXPECT_EQ(Row(0), Padded("Command: ", 80)) << ScreenText(s.screen);
     // No redraw, so the start-up banner is still on the status line.
     ExpectStatus("Zarn's Sysop Utility 10 July 84");
@@ -181,11 +179,11 @@ TEST_F(HelpViewer, NoHelpFileSaysSoAndWaitsForAKey) {
     if (stat(InstalledHelp, &st) == 0)
         GTEST_SKIP() << "an installed help file at " << InstalledHelp << " would be opened instead";
     Start(false);
-    Keys("?n");
+    AskHelp("n");
     ExpectStatus("No help file");
     ExpectWaitingForKey();
     EXPECT_EQ(Row(13).substr(8, 18), "NAME: Hugh Helper ");
-    Keys("k");
+    EndTopic("k");
     ExpectFormBack("No help file");
     Quit();
 }
@@ -218,11 +216,11 @@ TEST_F(HelpViewer, BundledHelpFileShowsTheGeneralTopic) {
     std::vector<std::string> general = TopicLines(bundled, '?');
     ASSERT_FALSE(general.empty()) << "no general topic in data/sysop.hlp";
     Start(true, bundled);
-    Keys("??");
+    AskHelp("?");
     ExpectStatus("HELP!");
     ExpectHelpBox(general);
     ExpectWaitingForKey();
-    Keys("q");
+    EndTopic("q");
     ExpectFormBack(general[0]);
     Quit();
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,18 +54,20 @@ ino_t Inode(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-bool Shows(const PtySession& s, const std::string& text) {
-    return ScreenText(s.screen).find(text) != std::string::npos;
-}
-
 void Pause(int millis) { std::this_thread::sleep_for(std::chrono::milliseconds(millis)); }
 
-// Reads output until the screen shows text or maxMillis have passed; a held
-// purge is quiet, so waiting for quiet is not enough.
-bool WaitFor(PtySession* s, const std::string& text, int maxMillis) {
-    for (int waited = 0; waited < maxMillis && !Shows(*s, text); waited += 100)
-        PtySettle(s, 100, 100);
-    return Shows(*s, text);
+// Waits until the editor strace runs (its one child) is held at the entry
+// of a flush, where strace's delay keeps it, up to maxMillis.
+bool WaitForHeldFlush(pid_t tracer, int maxMillis = TracedMillis) {
+    const std::string children =
+        "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+    for (int waited = 0; waited < maxMillis; ++waited) {
+        std::ifstream in(children);
+        pid_t editor = 0;
+        if (in >> editor && CallBlockedIn(editor) == SYS_fdatasync) return true;
+        Pause(1);
+    }
+    return false;
 }
 
 // Starts sysop on user.bbs in dir under strace with straceArgs.
@@ -73,7 +76,7 @@ bool StartTraced(PtySession* s, const std::string& dir, std::vector<std::string>
     straceArgs.push_back(SYSOP_BINARY);
     straceArgs.push_back("user.bbs");
     if (!PtyStart(s, Strace, straceArgs, dir, {"ASAN_OPTIONS=detect_leaks=0"})) return false;
-    return PtySettle(s, 150);
+    return PtyWaitForText(s, "Command:", 0, TracedMillis);
 }
 
 class PurgeWithBoard : public ::testing::Test {
@@ -82,12 +85,8 @@ class PurgeWithBoard : public ::testing::Test {
         if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " to hold the purge";
         ASSERT_FALSE(scratch.dir.empty());
         ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), Callers("Reno Nv")));
-        WriteBytes("user.bak", "the previous backup");
-        WriteBytes("user.old", "the previous removed callers");
-    }
-    void WriteBytes(const char* name, const std::string& bytes) {
-        std::ofstream out(scratch.Path(name), std::ios::binary | std::ios::trunc);
-        out << bytes;
+        ASSERT_TRUE(WriteBytes(scratch.Path("user.bak"), "the previous backup"));
+        ASSERT_TRUE(WriteBytes(scratch.Path("user.old"), "the previous removed callers"));
     }
     std::string File(const char* name) { return ReadFileBytes(scratch.Path(name)); }
     Scratch scratch;
@@ -101,9 +100,9 @@ TEST_F(PurgeWithBoard, RecordRewrittenDuringThePurgeSurvives) {
         &s, scratch.dir,
         {"-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_enter=1500000:when=1"}));
     ASSERT_TRUE(PtyType(&s, "!y"));
-    Pause(500);
+    ASSERT_TRUE(WaitForHeldFlush(s.pid)) << ScreenText(s.screen);
     ASSERT_TRUE(BoardWrites(scratch.Path("user.bbs"), AfterCall(1)));
-    EXPECT_TRUE(WaitFor(&s, "Purged 1 recds", 8000)) << ScreenText(s.screen);
+    EXPECT_TRUE(PtyWaitForText(&s, "Purged 1 recds", -1, 8000)) << ScreenText(s.screen);
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 5000), 0);
 
@@ -130,7 +129,7 @@ TEST_F(PurgeWithBoard, RecordRewrittenOnEveryTryIsNotSwapped) {
     });
     ASSERT_TRUE(PtyType(&s, "!y"));
     // Two tries of two held flushes each, and a little.
-    EXPECT_TRUE(WaitFor(&s, "File changed, purge again", 6000)) << ScreenText(s.screen);
+    EXPECT_TRUE(PtyWaitForText(&s, "File changed, purge again", -1, 6000)) << ScreenText(s.screen);
     stop = true;
     board.join();
     ASSERT_TRUE(PtyType(&s, "q"));
@@ -177,13 +176,13 @@ TEST_F(PurgeWithBoard, FileReplacedDuringThePurgeIsPurgedInstead) {
     std::string original = File("user.bbs");
     ASSERT_EQ(link(scratch.Path("user.bbs").c_str(), scratch.Path("orphan").c_str()), 0);
     ASSERT_TRUE(PtyType(&s, "!y"));
-    Pause(500);
+    ASSERT_TRUE(WaitForHeldFlush(s.pid)) << ScreenText(s.screen);
     std::vector<UserRecord> replacement = Callers("Waco Tx");
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.new"), replacement));
     ASSERT_EQ(rename(scratch.Path("user.new").c_str(), scratch.Path("user.bbs").c_str()), 0);
     // The reopen's message gives way to the purge's before the screen is
     // sent; the files below show which file was purged.
-    EXPECT_TRUE(WaitFor(&s, "Purged 1 recds", 8000)) << ScreenText(s.screen);
+    EXPECT_TRUE(PtyWaitForText(&s, "Purged 1 recds", -1, 8000)) << ScreenText(s.screen);
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 5000), 0);
     EXPECT_EQ(File("user.bbs"), Purged(replacement, false));
@@ -202,15 +201,15 @@ TEST_F(PurgeWithBoard, TwoEditorsPurgingAtOnce) {
         {"-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_enter=3000000:when=1"}));
     ASSERT_TRUE(StartOn(&second, scratch.dir));
     ASSERT_TRUE(PtyType(&first, "!y"));
-    Pause(300);
+    ASSERT_TRUE(WaitForHeldFlush(first.pid)) << ScreenText(first.screen);
     auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(PtyType(&second, "!y"));
-    EXPECT_TRUE(WaitFor(&second, "File in use", 4000)) << ScreenText(second.screen);
+    EXPECT_TRUE(PtyWaitForText(&second, "File in use", -1, 4000)) << ScreenText(second.screen);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     EXPECT_GT(seconds, 1.5);
-    EXPECT_TRUE(WaitFor(&first, "Purged 1 recds", 8000)) << ScreenText(first.screen);
-    Keys(&first, "q");
+    EXPECT_TRUE(PtyWaitForText(&first, "Purged 1 recds", -1, 8000)) << ScreenText(first.screen);
+    ASSERT_TRUE(PtyType(&first, "q"));
     ASSERT_TRUE(PtyType(&second, "q"));
     EXPECT_EQ(PtyWaitExit(&first, 5000), 0);
     EXPECT_EQ(PtyWaitExit(&second, 5000), 0);

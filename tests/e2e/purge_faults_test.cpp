@@ -93,11 +93,10 @@ class PurgeFault : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {
         if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " and ptrace to make the faults";
-        ASSERT_FALSE(dir.empty());
+        ASSERT_FALSE(scratch.dir.empty());
     }
-    void TearDown() override { RemoveTree(dir); }
 
-    std::string Path(const char* name) const { return dir + "/" + name; }
+    std::string Path(const char* name) const { return scratch.Path(name); }
 
     std::string Expected(Content c) const {
         switch (c) {
@@ -125,7 +124,7 @@ protected:
         EXPECT_TRUE(got == want) << name << " differs from what it must hold";
     }
 
-    std::string dir = MakeScratchDir();
+    Scratch scratch;
 };
 
 TEST_P(PurgeFault, SaysWhatHappenedAndKeepsTheFilesWhole) {
@@ -136,21 +135,24 @@ TEST_P(PurgeFault, SaysWhatHappenedAndKeepsTheFilesWhole) {
     WriteBytes(Path("user.old"), Expected(EarlierOld));
     WriteBytes(Path(NewTemp), "a temp file left by a purge stopped before its swap");
 
-    std::string log = dir + ".strace";
-    std::string target = *c.target ? Path(c.target) : dir;
+    std::string log = scratch.dir + ".strace";
+    std::string target = *c.target ? Path(c.target) : scratch.dir;
     std::vector<std::string> args = {"-o", log, "-P", target};
     args.insert(args.end(), c.inject.begin(), c.inject.end());
     args.push_back(SYSOP_BINARY);
     args.push_back("user.bbs");
     PtySession session;
     // A sanitizer build's leak check refuses to run under a tracer.
-    ASSERT_TRUE(PtyStart(&session, Strace, args, dir, {"ASAN_OPTIONS=detect_leaks=0"}));
-    ASSERT_TRUE(PtySettle(&session, 150));
+    ASSERT_TRUE(PtyStart(&session, Strace, args, scratch.dir, {"ASAN_OPTIONS=detect_leaks=0"}));
+    ASSERT_TRUE(PtyWaitForText(&session, "Command:", 0, TracedMillis))
+        << ScreenText(session.screen);
     ASSERT_TRUE(PtyType(&session, "!"));
-    ASSERT_TRUE(PtySettle(&session, 150));
+    ASSERT_TRUE(PtyWaitForText(&session, "(Y/N)", 0, TracedMillis)) << ScreenText(session.screen);
     std::string question = ScreenRow(session.screen, 0);
     ASSERT_TRUE(PtyType(&session, "y"));
-    ASSERT_TRUE(PtySettle(&session, 150));
+    // The purge's message, whichever it is, stands once the prompt is back.
+    ASSERT_TRUE(PtyWaitForText(&session, "Command:", 0, TracedMillis))
+        << ScreenText(session.screen);
     std::string status = ScreenRow(session.screen, 1);
     ASSERT_TRUE(PtyType(&session, "q"));
     EXPECT_EQ(PtyWaitExit(&session, 5000), 0);

@@ -8,11 +8,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,18 +47,7 @@ bool StartSysop(PtySession* s, const std::string& dir, const std::vector<std::st
     args.insert(args.end(), sysopArgs.begin(), sysopArgs.end());
     // A sanitizer build's leak check refuses to run under a tracer.
     if (!PtyStart(s, Strace, args, dir, {"ASAN_OPTIONS=detect_leaks=0"})) return false;
-    return PtySettle(s, 150);
-}
-
-bool Shows(const PtySession& s, const std::string& text) {
-    return ScreenText(s.screen).find(text) != std::string::npos;
-}
-
-void ExpectCooked(const PtySession& s) {
-    struct termios modes;
-    ASSERT_EQ(tcgetattr(s.masterFd, &modes), 0);
-    EXPECT_NE(modes.c_lflag & ECHO, 0u);
-    EXPECT_NE(modes.c_lflag & ICANON, 0u);
+    return PtyWaitForText(s, "Command:", 0, TracedMillis);
 }
 
 class PurgeFiles : public ::testing::Test {
@@ -84,8 +71,11 @@ class PurgeFiles : public ::testing::Test {
     std::string PurgeIn(const std::string& dir, const std::vector<std::string>& straceArgs) {
         PtySession s;
         EXPECT_TRUE(StartSysop(&s, dir, straceArgs));
-        PtyType(&s, "!y");
-        PtySettle(&s, 200, 5000);
+        EXPECT_TRUE(PtyType(&s, "!"));
+        EXPECT_TRUE(PtyWaitForText(&s, "(Y/N)", 0, TracedMillis)) << ScreenText(s.screen);
+        // The purge's message, whichever it is, stands once the prompt is back.
+        EXPECT_TRUE(PtyType(&s, "y"));
+        EXPECT_TRUE(PtyWaitForText(&s, "Command:", 0, TracedMillis)) << ScreenText(s.screen);
         PtyType(&s, "q");
         EXPECT_EQ(PtyWaitExit(&s, 5000), 0);
         return ScreenText(s.screen);
@@ -156,8 +146,9 @@ TEST_F(PurgeFiles, SysopWhoCannotKeepTheOwnerSwapsNothing) {
         PtyStart(&s, Setpriv,
                  {"--reuid=nobody", "--regid=nogroup", "--clear-groups", SYSOP_BINARY, "user.bbs"},
                  scratch.dir));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    bool started = PtyWaitForText(&s, "Command:", 0);
     if (Shows(s, "Cant find")) GTEST_SKIP() << "nobody cannot reach the built program here";
+    ASSERT_TRUE(started) << ScreenText(s.screen);
     Keys(&s, "!y", "Cant keep owner", 1);
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
@@ -322,7 +313,7 @@ TEST_F(PurgeFiles, SpecialFileAsUserFileIsNotFound) {
         ASSERT_TRUE(PtyStart(&s, SYSOP_BINARY, {"user.bbs"}, scratch.dir));
         EXPECT_EQ(PtyWaitExit(&s, 3000), 1) << c.label;
         EXPECT_TRUE(Shows(s, "Cant find user.bbs")) << c.label;
-        ExpectCooked(s);
+        ExpectCookedModes(s);
         // Still the node it was, not a file made in its place.
         EXPECT_FALSE(IsRegular(scratch.Path("user.bbs"))) << c.label;
     }
@@ -343,13 +334,13 @@ TEST_F(PurgeFiles, SpecialFileAsHelpFileIsNoHelpFile) {
         // The form comes up: start-up did not wait on the help file.
         ASSERT_TRUE(StartOn(&s, scratch.dir));
         EXPECT_TRUE(Shows(s, "Ann Stays")) << c.label;
-        Keys(&s, "?n");
+        Keys(&s, "?n", "Hit any key to continue", 0);
         if (access(installedHelp, R_OK) != 0) {
             EXPECT_TRUE(Shows(s, "No help file")) << c.label;
         }
-        Keys(&s, " q");
+        ASSERT_TRUE(PtyType(&s, " q"));
         EXPECT_EQ(PtyWaitExit(&s, 3000), 0) << c.label;
-        ExpectCooked(s);
+        ExpectCookedModes(s);
     }
 }
 

@@ -2,7 +2,6 @@
 // and ends with 1, the terminal restored, the purged file and the backup in
 // place. The failure is real: strace makes that one open fail.
 #include <gtest/gtest.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,13 +17,13 @@ namespace {
 
 TEST(FailedReopen, EndsTheEditorWithTheTerminalBack) {
     if (!StraceWorks()) GTEST_SKIP() << "needs " << Strace << " to make the open fail";
-    std::string dir = MakeScratchDir();
-    ASSERT_FALSE(dir.empty());
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir.empty());
     std::vector<UserRecord> callers = {
         MakeCaller("Ann Stays", "Reno Nv", "01 Jun 98  12:00:00"),
         MakeCaller("Ben Goes", "Troy Ny", "02 Jul 99  13:00:00", Normal, 0, DeletedFlag),
     };
-    std::string path = dir + "/user.bbs";
+    std::string path = scratch.Path("user.bbs");
     ASSERT_TRUE(WriteCallerFile(path, callers));
     std::string before = ReadFileBytes(path);
 
@@ -33,25 +32,22 @@ TEST(FailedReopen, EndsTheEditorWithTheTerminalBack) {
     std::vector<std::string> args = {"-o", "/dev/null", "-P", "user.bbs", "-e", "trace=openat",
                                      "-e", "inject=openat:error=EACCES:when=2", SYSOP_BINARY,
                                      "user.bbs"};
-    ASSERT_TRUE(PtyStart(&session, Strace, args, dir, {"ASAN_OPTIONS=detect_leaks=0"}));
-    ASSERT_TRUE(PtySettle(&session, 150));
+    ASSERT_TRUE(PtyStart(&session, Strace, args, scratch.dir, {"ASAN_OPTIONS=detect_leaks=0"}));
+    ASSERT_TRUE(PtyWaitForText(&session, "Command:", 0, TracedMillis))
+        << ScreenText(session.screen);
     ASSERT_TRUE(PtyType(&session, "!"));
-    ASSERT_TRUE(PtySettle(&session, 100));
+    ASSERT_TRUE(PtyWaitForText(&session, "(Y/N)", 0, TracedMillis)) << ScreenText(session.screen);
     ASSERT_TRUE(PtyType(&session, "y"));
     EXPECT_EQ(PtyWaitExit(&session, 5000), 1);
     EXPECT_NE(session.output.find("Cant reopen user.bbs"), std::string::npos);
 
-    struct termios modes;
-    ASSERT_EQ(tcgetattr(session.masterFd, &modes), 0);
-    EXPECT_NE(modes.c_lflag & ECHO, 0u);
-    EXPECT_NE(modes.c_lflag & ICANON, 0u);
+    ExpectCookedModes(session);
 
     std::vector<UserRecord> purged = ReadCallerFile(path);
     ASSERT_EQ(purged.size(), 1u);
     EXPECT_STREQ(purged[0].Name, "Ann Stays");
-    EXPECT_EQ(ReadFileBytes(dir + "/user.bak"), before);
-    EXPECT_EQ(ReadCallerFile(dir + "/user.old").size(), 1u);
-    RemoveTree(dir);
+    EXPECT_EQ(ReadFileBytes(scratch.Path("user.bak")), before);
+    EXPECT_EQ(ReadCallerFile(scratch.Path("user.old")).size(), 1u);
 }
 
 }  // namespace

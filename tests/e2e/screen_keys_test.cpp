@@ -77,18 +77,25 @@ TEST(NavigationKeys, EachFormMovesAsItsCommandDoes) {
     ASSERT_TRUE(StartOn(&s, scratch.dir));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Keys(&s, "a2\r");
+        Keys(&s, "a", "Enter Record Number", 0);
+        Keys(&s, "2\r", "Command: ", 0);
         ASSERT_EQ(RecordShown(s.screen), 2u);
-        Keys(&s, c.keys);
+        if (c.record != 2) {
+            Keys(&s, c.keys, StatusRow(c.status), 1);
+        } else {
+            // Read whole and dropped: nothing shows.
+            ASSERT_TRUE(PtyType(&s, c.keys));
+            KeysTaken(&s);
+        }
         EXPECT_EQ(RecordShown(s.screen), c.record) << ScreenText(s.screen);
         EXPECT_EQ(Status(s.screen), c.status);
         EXPECT_EQ(ScreenRow(s.screen, 0).substr(0, 10), "Command:  ");
     }
     // A changed record is saved before the move, as "+" saves it; typed in
     // an answer, the keys type nothing.
-    Keys(&s, "b");
-    Keys(&s, "n\x18" "Bo\x1b[A\x1b[6~\x1b[Hb\r");
-    Keys(&s, "\x1b[B");
+    Keys(&s, "b", StatusRow("Beginning"), 1);
+    Keys(&s, "n\x18" "Bo\x1b[A\x1b[6~\x1b[Hb\r", "NAME: Bob ", 13);
+    Keys(&s, "\x1b[B", StatusRow("Next"), 1);
     EXPECT_EQ(RecordShown(s.screen), 2u);
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
@@ -103,12 +110,13 @@ TEST(AltKeys, InAnAnswerNeitherEndItNorRunACommand) {
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
     // Each Alt key goes in one write, as a terminal sends it.
-    Keys(&s, "n\x18" "Bob\x1b" "d Jones\r");
+    Keys(&s, "n\x18" "Bob\x1b" "d Jones\r", "NAME: Bob Jones ", 13);
     EXPECT_EQ(ScreenRow(s.screen, 13).substr(14, 10), "Bob Jones ") << ScreenText(s.screen);
-    Keys(&s, "c\x18" "Austin\x1b! Tx\r");
+    Keys(&s, "c\x18" "Austin\x1b! Tx\r", "CITY: Austin Tx ", 15);
     EXPECT_EQ(ScreenRow(s.screen, 15).substr(14, 10), "Austin Tx ") << ScreenText(s.screen);
     // At the prompt they are keys no command answers to.
-    Keys(&s, "\x1b" "d\x1b!");
+    ASSERT_TRUE(PtyType(&s, "\x1b" "d\x1b!"));
+    KeysTaken(&s);
     EXPECT_NE(Status(s.screen), "Deleted");
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
@@ -128,10 +136,10 @@ TEST(AltKeys, ALoneEscStillCancelsAnAnswer) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "n\x18" "Cy\x1b");  // Keys waits for the screen to settle: a pause
-    EXPECT_EQ(Status(s.screen), "Cancelled");
-    Keys(&s, "d");
-    EXPECT_EQ(Status(s.screen), "Deleted");
+    // Nothing more is typed until the answer is given up: the Esc stands
+    // alone.
+    Keys(&s, "n\x18" "Cy\x1b", StatusRow("Cancelled"), 1);
+    Keys(&s, "d", StatusRow("Deleted"), 1);
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("user.bbs"));
@@ -161,28 +169,33 @@ TEST(Redraw, CtrlLAndAWindowChangeGiveTheWholeScreenBack) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "+");
-    ASSERT_EQ(Status(s.screen), "Next");
+    Keys(&s, "+", StatusRow("Next"), 1);
     const std::string before = ScreenText(s.screen);
     const ScreenPos cursor = ScreenCursor(s.screen);
 
+    // The whole screen ends with the cursor's row, the prompt's.
     Garble(&s);
-    Keys(&s, "\x0c");
+    Keys(&s, "\x0c", "Command: ", 0);
     ExpectSameScreen(&s, before, cursor);
 
     Garble(&s);
     ASSERT_TRUE(Resize(&s, 30, 100));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    ASSERT_TRUE(PtyWaitForText(&s, "Command: ", 0)) << ScreenText(s.screen);
     ExpectSameScreen(&s, before, cursor);
 
     // A change while an answer is typed leaves the answer alone; the form
     // comes back once the command loop waits again.
-    Keys(&s, "n\x18" "Bo");
+    Keys(&s, "n\x18" "Bo", "Name: Bo", 0);
     Garble(&s);
     ASSERT_TRUE(Resize(&s, 24, 80));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    // The change came before the next key, so by its echo a redraw over
+    // the answer would be on the screen. The echo goes where the terminal's
+    // cursor is, which the garbling moved: it is looked for in the output.
+    size_t typedAt = s.output.size();
+    ASSERT_TRUE(PtyType(&s, "b"));
+    ASSERT_TRUE(PtyWaitForOutput(&s, "b", typedAt)) << ScreenText(s.screen);
     EXPECT_EQ(ScreenRow(s.screen, 8).find("COMMANDS"), std::string::npos) << "drawn over the answer";
-    Keys(&s, "b\r");
+    Keys(&s, "\r", " COMMANDS ", 8);
     EXPECT_EQ(ScreenRow(s.screen, 13).substr(14, 4), "Bob ") << ScreenText(s.screen);
     for (int row : {2, 3, 4, 5, 6, 7, 8, 9, 20}) {
         EXPECT_EQ(ScreenRow(s.screen, row), before.substr(size_t(row) * 81, 80)) << "row " << row;
@@ -209,7 +222,7 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "+");
+    Keys(&s, "+", StatusRow("Next"), 1);
     const std::string before = ScreenText(s.screen);
     const ScreenPos cursor = ScreenCursor(s.screen);
 
@@ -218,9 +231,11 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     ExpectCookedModes(s);
     struct termios shellModes;
     ASSERT_EQ(tcgetattr(s.masterFd, &shellModes), 0);
+    // The modes are raw again before the whole screen is sent, which ends
+    // with the prompt's row.
     Garble(&s);
     ASSERT_TRUE(PtyKill(&s, SIGCONT));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    ASSERT_TRUE(PtyWaitForText(&s, "Command: ", 0)) << ScreenText(s.screen);
     ExpectRawModes(s);
     ExpectSameScreen(&s, before, cursor);
 
@@ -231,11 +246,11 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     ASSERT_EQ(tcsetattr(s.masterFd, TCSANOW, &shellModes), 0);
     Garble(&s);
     ASSERT_TRUE(PtyKill(&s, SIGCONT));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    ASSERT_TRUE(PtyWaitForText(&s, "Command: ", 0)) << ScreenText(s.screen);
     ExpectRawModes(s);
     ExpectSameScreen(&s, before, cursor);
 
-    Keys(&s, "+");
+    Keys(&s, "+", "RECORD #3 ", 10);
     EXPECT_EQ(RecordShown(s.screen), 3u);
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
@@ -265,7 +280,7 @@ TEST(StartUp, ATerminalTooSmallForTheFormIsRefusedUntouched) {
                                     std::to_string(c.rows) + "; the form needs 80x24\r\n");
             ExpectCookedModes(s);
         } else {
-            ASSERT_TRUE(PtySettle(&s, 150));
+            ASSERT_TRUE(PtyWaitForText(&s, "Command: ", 0)) << ScreenText(s.screen);
             EXPECT_EQ(ScreenRow(s.screen, 8).substr(30, 10), " COMMANDS ") << ScreenText(s.screen);
             ASSERT_TRUE(PtyType(&s, "q"));
             EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
@@ -334,28 +349,37 @@ TEST(JobControl, CtrlZStopsAndTheScreenComesBackOnContinue) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    for (const char* typed : {"+", "n\x18" "Bo"}) {
-        SCOPED_TRACE(typed);
-        Keys(&s, typed);
+    struct Typed {
+        const char* keys;
+        const char* brings;  // on row 0 or row 1
+        int row;
+    } typed[] = {{"+", " Next ", 1}, {"n\x18" "Bo", "Name: Bo", 0}};
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.keys);
+        Keys(&s, t.keys, t.brings, t.row);
         const std::string before = ScreenText(s.screen);
         const ScreenPos cursor = ScreenCursor(s.screen);
+        size_t typedAt = s.output.size();
         ASSERT_TRUE(PtyType(&s, "\x1a"));
         ASSERT_TRUE(WaitStopped(s.pid));
-        ASSERT_TRUE(PtySettle(&s, 100));
+        // Written before the stop, though maybe not read yet.
+        ASSERT_TRUE(PtyWaitForOutput(&s, "\033[?1049l", typedAt))
+            << "the shell's screen is not back";
         ExpectCookedModes(s);
         TermScreen* shell = ShellScreen();
         FeedScreen(shell, s.output);
         EXPECT_EQ(ScreenRow(shell, 0), Padded(ShellLine, 80)) << "the shell's screen is back";
         FreeScreen(shell);
         size_t stopped = s.output.size();
+        // The whole screen ends with the cursor's row, row 0 in both.
         Garble(&s);
         ASSERT_TRUE(PtyKill(&s, SIGCONT));
-        ASSERT_TRUE(PtySettle(&s, 150));
+        ASSERT_TRUE(PtyWaitForText(&s, before.substr(0, 80), 0)) << ScreenText(s.screen);
         ExpectRawModes(s);
         ExpectSameScreen(&s, before, cursor);
         EXPECT_NE(s.output.find("\033[?1049h", stopped), std::string::npos);
     }
-    Keys(&s, "b\rq");
+    ASSERT_TRUE(PtyType(&s, "b\rq"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(Name(ReadCallerFile(scratch.Path("user.bbs"))[1]), "Bob");
 }
@@ -368,7 +392,7 @@ TEST(Redraw, WindowTooSmallSaysSoAndReadsNoCommand) {
     const std::string original = ReadFileBytes(scratch.Path("user.bbs"));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "+");
+    Keys(&s, "+", StatusRow("Next"), 1);
     const std::string before = ScreenText(s.screen);
     const ScreenPos cursor = ScreenCursor(s.screen);
     struct Size {
@@ -379,18 +403,20 @@ TEST(Redraw, WindowTooSmallSaysSoAndReadsNoCommand) {
                            std::to_string(size.rows) + "; the form needs 80x24";
         SCOPED_TRACE(told);
         ASSERT_TRUE(Resize(&s, size.rows, size.columns));
-        ASSERT_TRUE(PtySettle(&s, 150));
+        ASSERT_TRUE(PtyWaitForText(&s, told, 0)) << ScreenText(s.screen);
         EXPECT_EQ(ScreenRow(s.screen, 0), Padded(told, 80)) << ScreenText(s.screen);
         for (int row = 1; row < kScreenRows; ++row)
             EXPECT_EQ(ScreenRow(s.screen, row), std::string(80, ' ')) << "row " << row;
-        // Commands typed now are not read: no mark, no quit.
-        Keys(&s, "dq");
+        // Commands typed now are not read: no mark, no quit. Nothing must
+        // come of them, so there is nothing to wait for but a pause.
+        ASSERT_TRUE(PtyType(&s, "dq"));
+        ASSERT_TRUE(PtySettle(&s, 150));
         EXPECT_EQ(ScreenRow(s.screen, 0), Padded(told, 80));
     }
     ASSERT_TRUE(Resize(&s, 24, 80));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    ASSERT_TRUE(PtyWaitForText(&s, "Command: ", 0)) << ScreenText(s.screen);
     ExpectSameScreen(&s, before, cursor);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), original);
 }
@@ -401,24 +427,26 @@ TEST(Redraw, WindowChangeWhileHelpIsShownDrawsTheTopicAgain) {
     WriteBytes(scratch.Path("sysop.hlp"), "\\n\nName help, first line.\nSecond line.\n");
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "?n");
+    const std::string waiting = "Hit any key to continue: ";
+    Keys(&s, "?n", waiting, 0);
     ASSERT_EQ(ScreenRow(s.screen, 10).substr(0, 32), "|       Name help, first line.  ");
     const std::string topic = ScreenText(s.screen);
     const ScreenPos cursor = ScreenCursor(s.screen);
+    // The whole screen ends with the cursor's row, the question's.
     Garble(&s);
     ASSERT_TRUE(Resize(&s, 30, 100));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    ASSERT_TRUE(PtyWaitForText(&s, waiting, 0)) << ScreenText(s.screen);
     ExpectSameScreen(&s, topic, cursor);
     // Too small and back while the topic is shown: the topic again.
     ASSERT_TRUE(Resize(&s, 10, 40));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    ASSERT_TRUE(PtyWaitForText(&s, "the terminal is 40x10", 0)) << ScreenText(s.screen);
     ASSERT_TRUE(Resize(&s, 24, 80));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    ASSERT_TRUE(PtyWaitForText(&s, waiting, 0)) << ScreenText(s.screen);
     ExpectSameScreen(&s, topic, cursor);
-    Keys(&s, "x");
+    Keys(&s, "x", "Command: ", 0);
     EXPECT_EQ(ScreenRow(s.screen, 0).substr(0, 10), "Command:  ");
     EXPECT_EQ(ScreenText(s.screen).find("Name help"), std::string::npos);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
 }
 
@@ -437,15 +465,16 @@ TEST(Redraw, CtrlLAfterHelpGivesBackTheScreenAsItWas) {
         if (c.helpFile) WriteBytes(scratch.Path("sysop.hlp"), "\\n\nName help.\n");
         PtySession s;
         ASSERT_TRUE(StartOn(&s, scratch.dir));
-        Keys(&s, std::string("?") + c.key);
-        Keys(&s, " ");
+        Keys(&s, std::string("?") + c.key, "Hit any key to continue: ", 0);
+        Keys(&s, " ", "Command: ", 0);
         const std::string after = ScreenText(s.screen);
         const ScreenPos cursor = ScreenCursor(s.screen);
         EXPECT_EQ(ScreenRow(s.screen, 1), "+" + std::string(78, '-') + "+");
+        // The whole screen ends with the cursor's row, the prompt's.
         Garble(&s);
-        Keys(&s, "\x0c");
+        Keys(&s, "\x0c", "Command: ", 0);
         ExpectSameScreen(&s, after, cursor);
-        Keys(&s, "q");
+        ASSERT_TRUE(PtyType(&s, "q"));
         EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     }
 }

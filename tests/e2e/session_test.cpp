@@ -54,13 +54,7 @@ std::vector<UserRecord> FiveCallers() {
             FilledCaller(5, "Eve Evans", "Eugene, OR")};
 }
 
-std::string Bytes(const UserRecord& r) { return std::string((const char*)&r, sizeof r); }
-
-std::string FileImage(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += Bytes(r);
-    return bytes;
-}
+std::string Bytes(const UserRecord& r) { return Join({r}); }
 
 std::string FieldText(const char* field, size_t size) {
     return std::string(field, strnlen(field, size));
@@ -101,10 +95,16 @@ void ExpectStampedBetween(const char* stamp, time_t before, time_t after) {
     EXPECT_LE(at, after + 60) << text;
 }
 
+// What a move is waited for by: its message on the status line, the
+// record it shows where the message stays as it was (or comes before the
+// last key), or, where the move shows nothing new, KeysTaken.
+enum class Brings { Status, Record, Nothing };
+
 struct MoveStep {
     const char* keys;
     int record;          // the record shown afterwards
     const char* status;  // the last message on the status line
+    Brings brings;
 };
 
 TEST(Session, WalkEditAddAndQuit) {
@@ -135,30 +135,38 @@ TEST(Session, WalkEditAddAndQuit) {
 
     const char* names[] = {"", "Alice Able", "Bert Brown", "Carol Cook", "Dan Dell", "Eve Evans"};
     const std::vector<MoveStep> moves = {
-        {"+", 2, "Next"},
-        {">", 3, "Next"},
-        {"-", 2, "Previous"},
-        {"<", 1, "Previous"},
-        {",", 1, "First One"},
-        {"z", 5, "End"},
-        {".", 5, "Last One"},
-        {"=", 5, "Last One"},
-        {"_", 4, "Previous"},
-        {"B", 1, "Beginning"},
-        {"a3\r", 3, "Position to Record Number"},
-        {"A9\r", 3, "No such Record"},
-        {"a0\r", 3, "Position to Record Number"},
+        {"+", 2, "Next", Brings::Status},
+        {">", 3, "Next", Brings::Record},
+        {"-", 2, "Previous", Brings::Status},
+        {"<", 1, "Previous", Brings::Record},
+        {",", 1, "First One", Brings::Status},
+        {"z", 5, "End", Brings::Status},
+        {".", 5, "Last One", Brings::Status},
+        {"=", 5, "Last One", Brings::Nothing},
+        {"_", 4, "Previous", Brings::Status},
+        {"B", 1, "Beginning", Brings::Status},
+        {"a3\r", 3, "Position to Record Number", Brings::Record},
+        {"A9\r", 3, "No such Record", Brings::Status},
+        // The question's message, which then stays: nothing new at the end.
+        {"a0\r", 3, "Position to Record Number", Brings::Nothing},
     };
     for (const MoveStep& step : moves) {
         SCOPED_TRACE(std::string("keys ") + step.keys);
-        Keys(&s, step.keys);
+        if (step.brings == Brings::Status) {
+            Keys(&s, step.keys, StatusRow(step.status), 1);
+        } else if (step.brings == Brings::Record) {
+            Keys(&s, step.keys, "RECORD #" + std::to_string(step.record) + " ", 10);
+        } else {
+            ASSERT_TRUE(PtyType(&s, step.keys));
+            KeysTaken(&s);
+        }
         EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow(step.status)) << ScreenText(s.screen);
         EXPECT_EQ(Cells(s, 10, 16, 5), Padded(std::to_string(step.record), 5));
         EXPECT_EQ(Cells(s, 13, 14, 36), Padded(names[step.record], 36));
         EXPECT_EQ(Cells(s, 0, 0, 10), "Command:  ");
     }
     // Moving about changed nothing.
-    const std::string original = FileImage(before);
+    const std::string original = Join(before);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), original);
 
     // Every field command on record 3; each value shows on the form at once.
@@ -179,7 +187,7 @@ TEST(Session, WalkEditAddAndQuit) {
     };
     for (const FieldStep& step : edits) {
         SCOPED_TRACE(std::string("keys ") + step.keys);
-        Keys(&s, step.keys);
+        Keys(&s, step.keys, step.shown, step.row);
         EXPECT_EQ(Cells(s, step.row, step.col, step.shown.size()), step.shown)
             << ScreenText(s.screen);
         if (step.status) {
@@ -188,23 +196,23 @@ TEST(Session, WalkEditAddAndQuit) {
     }
     EXPECT_EQ(Cells(s, 18, 32, 7), "$0.00  ");
     // The password echoes as asterisks while typed and never shows in the clear.
-    Keys(&s, "psEcReT");
+    Keys(&s, "psEcReT", "Password: ******", 0);
     EXPECT_EQ(Cells(s, 0, 0, 20), "Password: ******    ");
-    Keys(&s, "\r");
+    // The field shows stars whatever it holds: the prompt's return tells
+    // the answer was taken.
+    Keys(&s, "\r", "Command: ", 0);
     EXPECT_EQ(Cells(s, 14, 18, 20), "********            ");
     EXPECT_EQ(ScreenText(s.screen).find("sEcReT"), std::string::npos);
     // Nothing reaches the file before the editor moves on.
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), original);
 
     time_t firstSaveFrom = time(nullptr);
-    Keys(&s, "+");
+    Keys(&s, "+", StatusRow("Next"), 1);
     time_t firstSaveTo = time(nullptr);
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Next"));
     EXPECT_EQ(Cells(s, 10, 16, 5), "4    ");
 
     // Enter New: a blank caller numbered one past the last record.
-    Keys(&s, "e");
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Enter New"));
+    Keys(&s, "e", StatusRow("Enter New"), 1);
     EXPECT_EQ(Cells(s, 10, 16, 5), "6    ");
     EXPECT_EQ(Cells(s, 13, 14, 36), std::string(36, ' '));
     EXPECT_EQ(Cells(s, 14, 18, 20), std::string(20, ' '));
@@ -215,12 +223,11 @@ TEST(Session, WalkEditAddAndQuit) {
     EXPECT_EQ(Cells(s, 18, 16, 7), "$0.00  ");
     EXPECT_EQ(Cells(s, 18, 32, 7), "$0.00  ");
     EXPECT_EQ(Cells(s, 19, 19, 8), "Normal  ");
-    Keys(&s, "nnew caller\r");
+    Keys(&s, "nnew caller\r", "New Caller", 13);
     EXPECT_EQ(Cells(s, 13, 14, 36), Padded("New Caller", 36));
     time_t secondSaveFrom = time(nullptr);
-    Keys(&s, "b");
+    Keys(&s, "b", StatusRow("Beginning"), 1);
     time_t secondSaveTo = time(nullptr);
-    EXPECT_EQ(ScreenRow(s.screen, 1), StatusRow("Beginning"));
     EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Alice Able", 36));
 
     ASSERT_TRUE(PtyType(&s, "q"));
@@ -290,11 +297,11 @@ TEST(Session, WalkEditAddAndQuit) {
 TEST(Session, QuitWithNothingChangedWritesNothing) {
     Scratch scratch;
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), FiveCallers()));
-    const std::string original = FileImage(FiveCallers());
+    const std::string original = Join(FiveCallers());
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
     // An unchanged Enter New is discarded when the editor moves on.
-    Keys(&s, "+z-e+Q");
+    ASSERT_TRUE(PtyType(&s, "+z-e+Q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), original);
     EXPECT_EQ(ScreenCursor(s.screen).row, 22);
@@ -396,7 +403,7 @@ TEST(Session, PathWithSlashAndHyphenIsOpenedWhole) {
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir, {"sub-dir/my-board.bbs"}));
     EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Right File", 36)) << ScreenText(s.screen);
-    Keys(&s, "n\x18" "kept here\rq");
+    ASSERT_TRUE(PtyType(&s, "n\x18" "kept here\rq"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     std::vector<UserRecord> saved = ReadCallerFile(scratch.Path("sub-dir/my-board.bbs"));
     ASSERT_EQ(saved.size(), 1u);
@@ -429,7 +436,7 @@ TEST(Session, PathIsTheLastArgumentTakenWhole) {
         PtySession s;
         ASSERT_TRUE(StartOn(&s, scratch.dir, c.args));
         EXPECT_EQ(Cells(s, 13, 14, 36), Padded("Right File", 36)) << ScreenText(s.screen);
-        Keys(&s, "n\x18" "kept here\rq");
+        ASSERT_TRUE(PtyType(&s, "n\x18" "kept here\rq"));
         EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
         std::vector<UserRecord> saved = ReadCallerFile(scratch.Path(c.file));
         ASSERT_EQ(saved.size(), 1u);

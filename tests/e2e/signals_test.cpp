@@ -136,8 +136,8 @@ TEST(Signals, StopInTheMiddleOfAnEditKeepsTheChange) {
         PtySession s;
         ASSERT_TRUE(StartOn(&s, scratch.dir));
         // The name is changed; the city is half typed when the line goes.
-        Keys(&s, "n\x18" "bob jones\r");
-        Keys(&s, "c\x18" "Sprin");
+        Keys(&s, "n\x18" "bob jones\r", "Bob Jones ", 13);
+        Keys(&s, "c\x18" "Sprin", "City, ST: Sprin ", 0);
         ASSERT_EQ(ScreenRow(s.screen, 0).substr(0, 16), "City, ST: Sprin ") << ScreenText(s.screen);
         if (c.hangUp) {
             PtyHangUp(&s);
@@ -168,14 +168,15 @@ TEST(Signals, SignalKeysTypedAreOnlyKeys) {
     // stops the editor as a stop signal would: see the screen key tests.)
     for (const char* key : {"\x03", "\x1c"}) {
         SCOPED_TRACE(int(key[0]));
-        Keys(&s, key);
+        ASSERT_TRUE(PtyType(&s, key));
+        KeysTaken(&s);
         EXPECT_EQ(ScreenRow(s.screen, 0).substr(0, 10), "Command:  ") << ScreenText(s.screen);
         ExpectRawModes(s);
     }
     // In the line editor Ctrl-C wipes the line and the others are refused,
     // so only what follows them is the answer.
-    Keys(&s, "nabc\x03");
-    Keys(&s, "bob\x1c jones\r");
+    ASSERT_TRUE(PtyType(&s, "nabc\x03"));
+    Keys(&s, "bob\x1c jones\r", "Bob Jones ", 13);
     EXPECT_EQ(ScreenRow(s.screen, 13).substr(14, 10), "Bob Jones ") << ScreenText(s.screen);
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);

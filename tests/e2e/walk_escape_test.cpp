@@ -92,26 +92,35 @@ TEST(WalkEscape, StopsSoonAfterTheKeyAndEndsAsEscEnds) {
         std::vector<std::string> args = {"-o", "/dev/null", "-e", "trace=pread64", "-e",
                                          "inject=pread64:delay_enter=20000", SYSOP_BINARY};
         ASSERT_TRUE(PtyStart(&s, Strace, args, scratch.dir, {"ASAN_OPTIONS=detect_leaks=0"}));
-        ASSERT_TRUE(PtySettle(&s, 300));
+        ASSERT_TRUE(PtyWaitForText(&s, "Command:", 0, TracedMillis)) << ScreenText(s.screen);
         ASSERT_EQ(RecordShown(s.screen), 1u) << ScreenText(s.screen);
         ASSERT_TRUE(PtyType(&s, c.keys));
 
         // Wait for the walk to pass EscAfter, then press Esc.
-        auto start = std::chrono::steady_clock::now();
         unsigned seen = 0;
-        while (MillisSince(start) < 20000) {
-            PtySettle(&s, 10, 20);
-            if (Status(s.screen).rfind(c.progress, 0) == 0) seen = StatusNumber(s.screen);
-            if (seen >= EscAfter) break;
-        }
+        PtyWaitUntil(
+            &s,
+            [&] {
+                if (Status(s.screen).rfind(c.progress, 0) == 0) seen = StatusNumber(s.screen);
+                return seen >= EscAfter;
+            },
+            20000);
         ASSERT_GE(seen, EscAfter) << "the walk never got that far: " << ScreenText(s.screen);
         ASSERT_LT(seen, Records / 2) << "the walk went too fast to press Esc half-way";
         ASSERT_TRUE(PtyType(&s, "\x1b"));
         auto pressed = std::chrono::steady_clock::now();
 
-        // It has ended once the progress stops coming.
-        ASSERT_TRUE(PtySettle(&s, 150, 10000));
-        int took = MillisSince(pressed) - 150;
+        // A walk draws no record on its way (none is marked), so the end is
+        // the record it stopped on, with the command prompt back.
+        ASSERT_TRUE(PtyWaitUntil(
+            &s,
+            [&] {
+                return RecordShown(s.screen) != 1 &&
+                       ScreenRow(s.screen, 0).compare(0, 9, "Command: ") == 0;
+            },
+            10000))
+            << ScreenText(s.screen);
+        int took = MillisSince(pressed);
         ASSERT_EQ(ScreenRow(s.screen, 0).substr(0, 10), "Command:  ") << ScreenText(s.screen);
         unsigned stopped = RecordShown(s.screen);
         EXPECT_LT(took, 1500) << "stopped " << took << " ms after the key";
@@ -152,8 +161,9 @@ TEST(WalkEscape, TerminalFlagsAreKeptHoweverTheEditorEnds) {
         ASSERT_TRUE(StartOn(&s, scratch.dir));
         ASSERT_GE(s.terminalFlagsAtStart, 0);
         // A walk and a find, so the keyboard has been looked at during walks.
-        Keys(&s, "i");
-        Keys(&s, "fnobody\r");
+        // With none marked the walk goes round to record 1 again.
+        Keys(&s, "i", " Recd #2 ", 1);
+        Keys(&s, "fnobody\r", " Cant Find It ", 1);
         ASSERT_EQ(Status(s.screen), "Cant Find It") << ScreenText(s.screen);
         EXPECT_EQ(fcntl(s.terminalFd, F_GETFL), s.terminalFlagsAtStart) << "while it runs";
         if (e.keys) {

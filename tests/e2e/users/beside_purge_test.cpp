@@ -98,7 +98,10 @@ TEST(BesidePurge, EditorSaveGoesIntoTheFileNowUnderTheName) {
     ASSERT_TRUE(WriteBytes(scratch.Path("user.bbs"), board));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    Keys(&s, "a1\r", "RECORD #1");
+    // Record 1 is on the form already, so the prompt's return tells the
+    // move is done.
+    Keys(&s, "a", "Enter Record Number", 0);
+    Keys(&s, "1\r", "Command: ", 0);
     Keys(&s, "c\x18" "Austin Tx\r", "CHANGED");
     UsersStarted purge;
     ASSERT_TRUE(StartHeldPurge(scratch, &purge));

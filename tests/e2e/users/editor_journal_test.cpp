@@ -118,7 +118,7 @@ TEST(EditorJournal, ASaveIsInHistoryAndHUndoesIt) {
     Keys(&s, "+", "Next", 1);
     Keys(&s, "h", "No history", 1);
     EXPECT_EQ(History(scratch)[0]["Action"], "undo");
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s), 0);
 }
 
@@ -150,7 +150,7 @@ TEST(EditorJournal, ASaveGoesOnWithoutAJournal) {
         Keys(&s, "+", c.afterSave, 1);
         EXPECT_EQ(std::string(Record(scratch, 1).City), "Austin Tx") << "the save did not reach the file";
         Keys(&s, "-h", c.history, 1);
-        Keys(&s, "q");
+        ASSERT_TRUE(PtyType(&s, "q"));
         EXPECT_EQ(PtyWaitExit(&s), 0);
         if (*c.atStart) {
             EXPECT_EQ(ReadFileBytes(scratch.Path("user.jnl")), "the sysop's notes");
@@ -179,7 +179,7 @@ TEST(EditorJournal, TheEditorAndTheCompanionWritingAtOnceLoseNoEntry) {
         Keys(&s, "-", "Previous", 1);
     }
     sweeps.join();
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s), 0);
 
     json entries = History(scratch);

@@ -5,7 +5,6 @@
 // form, and a second Q leaves without it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,16 +13,6 @@
 #include "tests/e2e/users/users_run.h"
 
 namespace {
-
-// Reads the editor's output until the screen shows text, for up to maxMillis.
-bool ScreenShows(PtySession* s, const std::string& text, int maxMillis = 5000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
-    for (;;) {
-        if (ScreenText(s->screen).find(text) != std::string::npos) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        PtySettle(s, 20, 200);
-    }
-}
 
 UserRecord Cleared(UserRecord r) {
     SetWord(r.Flags, 0);
@@ -54,9 +43,8 @@ TEST(PendingChange, NeverLandsInAnotherCaller) {
 
         PtySession s;
         ASSERT_TRUE(StartOn(&s, scratch.dir));
-        Keys(&s, "a10\r");
-        Keys(&s, "psecret\r");
-        ASSERT_TRUE(ScreenShows(&s, "CHANGED")) << ScreenText(s.screen);
+        Keys(&s, "a10\r", "RECORD #10 ", 10);
+        Keys(&s, "psecret\r", "CHANGED", 10);
 
         UsersRun purge = RunUsers({"purge", "--yes"}, scratch.dir);
         ASSERT_EQ(purge.Code, 0) << purge.Err;
@@ -66,7 +54,7 @@ TEST(PendingChange, NeverLandsInAnotherCaller) {
         const std::string purged = Join(kept);
         ASSERT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == purged);
 
-        Keys(&s, "q");
+        ASSERT_TRUE(PtyType(&s, "q"));
         if (c.saved) {
             EXPECT_EQ(PtyWaitExit(&s), 0);
             std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));
@@ -79,12 +67,12 @@ TEST(PendingChange, NeverLandsInAnotherCaller) {
             EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == Join(kept));
             EXPECT_STREQ(after[9].Name, "Caller Number10");
         } else {
-            ASSERT_TRUE(ScreenShows(&s, " Record moved ")) << ScreenText(s.screen);
+            ASSERT_TRUE(PtyWaitForText(&s, " Record moved ", 1)) << ScreenText(s.screen);
             EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == purged);
             // The change is still on the form, on the caller it was made to.
             EXPECT_NE(ScreenText(s.screen).find("CHANGED"), std::string::npos) << ScreenText(s.screen);
             EXPECT_NE(ScreenText(s.screen).find("Caller Number10 "), std::string::npos) << ScreenText(s.screen);
-            Keys(&s, "q");
+            ASSERT_TRUE(PtyType(&s, "q"));
             EXPECT_EQ(PtyWaitExit(&s), 0);
             EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == purged);
         }

@@ -113,15 +113,15 @@ TEST(Purge, AsksOnTheTerminal) {
     {
         PtySession s;
         ASSERT_TRUE(PtyStart(&s, SYSOP_USERS_BINARY, {"purge"}, scratch.dir));
-        ASSERT_TRUE(PtySettle(&s, 150));
-        EXPECT_NE(s.output.find("Purge 2 marked records from user.bbs? [y/N]"), std::string::npos) << s.output;
+        EXPECT_TRUE(PtyWaitForOutput(&s, "Purge 2 marked records from user.bbs? [y/N]"))
+            << s.output;
         ASSERT_TRUE(PtyType(&s, "n\r"));
         EXPECT_EQ(PtyWaitExit(&s), 1);
     }
     EXPECT_EQ(FolderImage(scratch.dir), before);
     PtySession s;
     ASSERT_TRUE(PtyStart(&s, SYSOP_USERS_BINARY, {"purge"}, scratch.dir));
-    ASSERT_TRUE(PtySettle(&s, 150));
+    ASSERT_TRUE(PtyWaitForOutput(&s, "[y/N]")) << s.output;
     ASSERT_TRUE(PtyType(&s, "y\r"));
     EXPECT_EQ(PtyWaitExit(&s), 0);
     EXPECT_EQ(ReadCallerFile(scratch.Path("user.bbs")).size(), 3u);

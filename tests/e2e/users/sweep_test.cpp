@@ -38,12 +38,11 @@ std::vector<DryRunLine> ReadDryRun(const std::string& out) {
 void EditorMarksOld(const std::string& dir, const std::string& days) {
     PtySession s;
     ASSERT_TRUE(StartOn(&s, dir));
-    Keys(&s, "e");
-    Keys(&s, "o");
-    Keys(&s, days + "\r");
-    ASSERT_TRUE(PtySettle(&s, 300));
+    Keys(&s, "e", StatusRow("Enter New"), 1);
+    Keys(&s, "o", "Delete Users how many days old: ", 0);
+    Keys(&s, days + "\r", "Command: ", 0);
     EXPECT_NE(ScreenRow(s.screen, 1).find("Marked"), std::string::npos) << ScreenText(s.screen);
-    Keys(&s, "q");
+    ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s), 0);
 }
 
