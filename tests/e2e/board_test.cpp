@@ -73,14 +73,6 @@ int RunBoard(const std::string& file, const std::vector<std::string>& steps) {
 
 bool Touch(const std::string& path) { return WriteCallerFile(path, {}); }
 
-bool WaitForFile(const std::string& path, int maxMillis = 5000) {
-    for (int waited = 0; waited < maxMillis; waited += 5) {
-        if (access(path.c_str(), F_OK) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 // Waits, up to maxMillis, for the editor to wait for a record's lock: the
 // only sleep it ever takes is between two tries of a lock the board holds.
 bool WaitForLockWait(pid_t pid, int maxMillis = 5000) {

@@ -26,7 +26,6 @@ namespace {
 const std::vector<std::string> PlainLocale = {"LC_ALL", "LC_CTYPE", "LANG=C"};
 const std::vector<std::string> Utf8Locale = {"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"};
 
-std::string Bytes(const UserRecord& r) { return Join({r}); }
 
 // Now as a stamp: a caller who called today.
 std::string TodayStamp() {

@@ -112,7 +112,7 @@ protected:
 
     void ExpectFile(const char* name, Content c) const {
         SCOPED_TRACE(name);
-        bool exists = access(Path(name).c_str(), F_OK) == 0;
+        bool exists = Exists(Path(name));
         if (c == Absent) {
             EXPECT_FALSE(exists) << name << " is left behind";
             return;

@@ -54,7 +54,6 @@ std::vector<UserRecord> FiveCallers() {
             FilledCaller(5, "Eve Evans", "Eugene, OR")};
 }
 
-std::string Bytes(const UserRecord& r) { return Join({r}); }
 
 std::string FieldText(const char* field, size_t size) {
     return std::string(field, strnlen(field, size));

@@ -87,8 +87,7 @@ TEST(Signals, EveryWayOutRestoresTheTerminal) {
         ExpectCookedModes(s);
         // Nobody changed anything, so nothing may have been written.
         std::vector<UserRecord> callers = TwoCallers();
-        EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")),
-                  std::string((const char*)callers.data(), 2 * RecordSize));
+        EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), Join(callers));
     }
 }
 
@@ -154,8 +153,7 @@ TEST(Signals, StopInTheMiddleOfAnEditKeepsTheChange) {
         EXPECT_EQ(City(saved[0]), "Reno, NV");
         EXPECT_NE(std::string(saved[0].FirstCalled, 19), "01 Jun 98  12:00:00")
             << "the save stamps";
-        EXPECT_EQ(std::string((const char*)&saved[1], RecordSize),
-                  std::string((const char*)&TwoCallers()[1], RecordSize));
+        EXPECT_EQ(Bytes(saved[1]), Bytes(TwoCallers()[1]));
     }
 }
 

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/harness/scratch_dir.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 
 namespace {
@@ -28,13 +28,15 @@ std::string Quote(const std::string& text) {
 }
 
 struct TmuxServer {
-    std::string dir = MakeScratchDir();
+    // The folder goes after the server is killed: members outlive the body
+    // of the destructor.
+    Scratch folder;
+    const std::string dir = folder.dir;
     std::string socket = dir + "/tmux.sock";
     bool started = false;
 
     ~TmuxServer() {
         if (started) Run("kill-server");
-        RemoveTree(dir);
     }
 
     std::string Command(const std::string& args) const {
@@ -76,7 +78,7 @@ TEST(Tmux, BackspaceInTheLastColumnErasesItAndTheNextCharacterStaysThere) {
     ASSERT_TRUE(WriteCallerFile(tmux.dir + "/user.bbs",
                                 {MakeCaller("Ann Able", "Reno Nv", "01 Jun 98  12:00:00")}));
     // No status bar: the pane is the whole 80 x 24 window from the start.
-    std::ofstream(tmux.dir + "/tmux.conf") << "set -g status off\n";
+    ASSERT_TRUE(WriteBytes(tmux.dir + "/tmux.conf", "set -g status off\n"));
     tmux.started = tmux.Run("-f " + Quote(tmux.dir + "/tmux.conf") +
                             " new-session -d -x 80 -y 24 -c " + Quote(tmux.dir) + " " +
                             Quote(SYSOP_BINARY));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tests/harness/scratch_dir.h"
+#include "tests/support/testfiles.h"
 
 bool WriteBoard(BoardOnDisk* board, const std::vector<UserRecord>& records, const std::string& tail) {
     if (board->Dir.empty()) {
@@ -11,12 +12,7 @@ bool WriteBoard(BoardOnDisk* board, const std::vector<UserRecord>& records, cons
         if (board->Dir.empty()) return false;
         board->Path = board->Dir + "/user.bbs";
     }
-    FILE* f = std::fopen(board->Path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = true;
-    for (const UserRecord& r : records) ok = ok && std::fwrite(&r, 1, RecordSize, f) == RecordSize;
-    ok = ok && std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteBytes(board->Path, Join(records) + tail);
 }
 
 bool OpenBoardOn(BoardOnDisk* board, const std::vector<UserRecord>& records, uint16_t n, int mode) {

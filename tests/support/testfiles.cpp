@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,8 @@ std::string Join(const std::vector<UserRecord>& records) {
     return std::string((const char*)records.data(), records.size() * RecordSize);
 }
 
+std::string Bytes(const UserRecord& record) { return Join({record}); }
+
 bool WriteBytes(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -27,6 +30,15 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+bool WaitForFile(const std::string& path, int maxMillis) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
+    while (!Exists(path)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        usleep(1000);
+    }
+    return true;
 }
 
 std::map<std::string, std::string> FolderImage(const std::string& dir) {

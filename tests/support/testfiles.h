@@ -1,6 +1,7 @@
 // Files for tests of every kind: a scratch folder per test, caller records
-// as the bytes of a file, a file written or looked at whole, and whether
-// strace may be used to make a system call fail or kill the program.
+// as the bytes of a file, a file written or looked at whole or waited for,
+// and whether strace may be used to make a system call fail or kill the
+// program.
 #ifndef SYSOP_TESTS_SUPPORT_TESTFILES_H
 #define SYSOP_TESTS_SUPPORT_TESTFILES_H
 
@@ -24,11 +25,18 @@ struct Scratch {
 // The records as the bytes of a caller file.
 std::string Join(const std::vector<UserRecord>& records);
 
+// One record's 180 bytes.
+std::string Bytes(const UserRecord& record);
+
 // Writes bytes as the file path, replacing it; false when it could not.
 bool WriteBytes(const std::string& path, const std::string& bytes);
 
 // True when path exists as anything, a dangling link included.
 bool Exists(const std::string& path);
+
+// Waits, up to maxMillis, for another process to make path; true once it
+// exists.
+bool WaitForFile(const std::string& path, int maxMillis = 5000);
 
 // Every file in dir with its bytes, to show that a refusal changed nothing.
 std::map<std::string, std::string> FolderImage(const std::string& dir);

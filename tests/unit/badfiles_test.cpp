@@ -19,7 +19,6 @@
 
 #include "screen/help.h"
 #include "screen/terminal.h"
-#include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/controlbytes.h"
 #include "tests/support/editor_run.h"
@@ -190,21 +189,15 @@ protected:
         SetElapsedMillis(0, 0);
         utf8 = std::get<1>(GetParam());
         SetUtf8Locale(utf8);
-        dir = MakeScratchDir();
+        dir = scratch.dir;
         ASSERT_FALSE(dir.empty());
         path = dir + "/user.bbs";
         original = std::get<0>(GetParam()).make();
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        ASSERT_EQ(fwrite(original.data(), 1, original.size(), f), original.size());
-        fclose(f);
+        ASSERT_TRUE(WriteBytes(path, original));
         // A command that never ends fails the run instead of stalling it.
         alarm(60);
     }
-    void TearDown() override {
-        alarm(0);
-        RemoveTree(dir);
-    }
+    void TearDown() override { alarm(0); }
 
     // Types each command with its answers as a separate burst, so no walk's
     // poll sees the keys meant for the next command, then quits.
@@ -221,6 +214,7 @@ protected:
     }
 
     bool utf8 = false;
+    Scratch scratch;
     std::string dir, path, original;
 };
 
@@ -403,22 +397,16 @@ protected:
     void SetUp() override {
         ResetConsole();
         SetElapsedMillis(0, 0);
-        dir = MakeScratchDir();
+        dir = scratch.dir;
         ASSERT_FALSE(dir.empty());
         userPath = dir + "/user.bbs";
         helpPath = dir + "/sysop.hlp";
         ASSERT_TRUE(WriteCallerFile(userPath, {OldCaller("Ann Old"), OldCaller("Bob Old")}));
-        std::string help = GetParam().make();
-        FILE* f = fopen(helpPath.c_str(), "wb");
-        ASSERT_TRUE(f);
-        ASSERT_EQ(fwrite(help.data(), 1, help.size(), f), help.size());
-        fclose(f);
+        ASSERT_TRUE(WriteBytes(helpPath, GetParam().make()));
         alarm(60);
     }
-    void TearDown() override {
-        alarm(0);
-        RemoveTree(dir);
-    }
+    void TearDown() override { alarm(0); }
+    Scratch scratch;
     std::string dir, userPath, helpPath;
 };
 

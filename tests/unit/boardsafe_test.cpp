@@ -16,6 +16,7 @@
 #include "tests/support/board.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/boardsafe.h"
 #include "userfile/markold.h"
@@ -25,18 +26,10 @@
 
 namespace {
 
-std::string Bytes(const UserRecord& r) { return std::string((const char*)&r, RecordSize); }
-
 // The board's own write of record n: a plain positioned write through its
 // own open file, as another program makes it.
 bool BoardPut(int board, uint16_t n, const UserRecord& r) {
     return FileWriteAt(board, &r, RecordSize, int64_t(n - 1) * RecordSize) == RecordSize;
-}
-
-std::string Image(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += Bytes(r);
-    return bytes;
 }
 
 std::vector<UserRecord> ThreeCallers() {
@@ -134,7 +127,7 @@ TEST_F(BoardSafe, SaveWritesMergesOrRefuses) {
     EXPECT_EQ(written.Number, 2);
     EXPECT_EQ(Bytes(written.Record), Bytes(edited));
     Records[1] = edited;
-    EXPECT_EQ(FileBytes(), Image(Records));
+    EXPECT_EQ(FileBytes(), Join(Records));
 
     // The board logged the caller off since: its fields stay, the city goes in.
     UserRecord board = Records[1];
@@ -148,11 +141,11 @@ TEST_F(BoardSafe, SaveWritesMergesOrRefuses) {
     SET_TEXT(expected, City, "Waco Tx");
     EXPECT_EQ(Bytes(merged.Record), Bytes(expected));
     Records[1] = expected;
-    EXPECT_EQ(FileBytes(), Image(Records));
+    EXPECT_EQ(FileBytes(), Join(Records));
 
     // No record 0, ever; nothing written.
     EXPECT_EQ(SaveRecordTo(File, nullptr, 0, asRead, edited).Outcome, SaveFailed);
-    EXPECT_EQ(FileBytes(), Image(Records));
+    EXPECT_EQ(FileBytes(), Join(Records));
 }
 
 TEST_F(BoardSafe, SaveIntoALockedSlotWaitsThenRefuses) {
@@ -164,7 +157,7 @@ TEST_F(BoardSafe, SaveIntoALockedSlotWaitsThenRefuses) {
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
     EXPECT_EQ(result.Outcome, SaveLocked);
     EXPECT_GE(waited.count(), RecordLockMillis - 50);
-    EXPECT_EQ(FileBytes(), Image(Records));
+    EXPECT_EQ(FileBytes(), Join(Records));
     // A lock on the neighbouring records does not stand in the way.
     EXPECT_EQ(SaveRecordTo(File, nullptr, 1, Records[0], Records[0]).Outcome, SaveWritten);
     EXPECT_EQ(SaveRecordTo(File, nullptr, 3, Records[2], Records[2]).Outcome, SaveWritten);
@@ -172,7 +165,7 @@ TEST_F(BoardSafe, SaveIntoALockedSlotWaitsThenRefuses) {
     FileUnlockRange(Board, RecordSize, RecordSize);
     EXPECT_EQ(SaveRecordTo(File, nullptr, 2, Records[1], edited).Outcome, SaveWritten);
     Records[1] = edited;
-    EXPECT_EQ(FileBytes(), Image(Records));
+    EXPECT_EQ(FileBytes(), Join(Records));
     // The save let go of its lock: the board can take it at once.
     EXPECT_EQ(FileLockRange(Board, RecordSize, RecordSize, 0), 0);
 }
@@ -199,7 +192,7 @@ TEST_F(BoardSafe, SaveThroughAReadOnlyHandleFailsWithoutWaiting) {
     SysopEdits(&edited);
     EXPECT_EQ(SaveRecordTo(readOnly, nullptr, 1, Records[0], edited).Outcome, SaveFailed);
     FileClose(readOnly);
-    EXPECT_EQ(FileBytes(), Image(Records));
+    EXPECT_EQ(FileBytes(), Join(Records));
 }
 
 TEST_F(BoardSafe, AppendGoesInAtTheTrueEnd) {
@@ -212,7 +205,7 @@ TEST_F(BoardSafe, AppendGoesInAtTheTrueEnd) {
     EXPECT_EQ(result.Number, 6);
     EXPECT_EQ(Bytes(result.Record), Bytes(fresh));
     Records.push_back(fresh);
-    EXPECT_EQ(FileBytes(), Image(Records));
+    EXPECT_EQ(FileBytes(), Join(Records));
 
     // Bytes of a record the board never finished are written over.
     FILE* f = std::fopen(Disk.Path.c_str(), "ab");
@@ -221,7 +214,7 @@ TEST_F(BoardSafe, AppendGoesInAtTheTrueEnd) {
     std::fclose(f);
     EXPECT_EQ(AppendRecordTo(File, nullptr, fresh).Number, 7);
     Records.push_back(fresh);
-    EXPECT_EQ(FileBytes(), Image(Records));
+    EXPECT_EQ(FileBytes(), Join(Records));
 }
 
 TEST_F(BoardSafe, AppendWaitsForTheEndAndJudgesAFullFile) {
@@ -229,7 +222,7 @@ TEST_F(BoardSafe, AppendWaitsForTheEndAndJudgesAFullFile) {
     // The board appending holds the range past the end.
     ASSERT_EQ(FileLockRange(Board, 3 * RecordSize, 0, 0), 0);
     EXPECT_EQ(AppendRecordTo(File, nullptr, fresh).Outcome, SaveLocked);
-    EXPECT_EQ(FileBytes(), Image(Records));
+    EXPECT_EQ(FileBytes(), Join(Records));
     FileUnlockRange(Board, 3 * RecordSize, 0);
     // A lock on a record inside the file is no reason to wait.
     ASSERT_EQ(FileLockRange(Board, 0, RecordSize, 0), 0);
@@ -280,12 +273,12 @@ TEST_F(BoardSafe, MarkOldLeavesARunTheBoardHoldsLocked) {
     EXPECT_EQ(result.Marked, 3u);
     EXPECT_EQ(result.Unmarked, 0u);
     EXPECT_EQ(result.NotSaved, 3u);
-    EXPECT_EQ(FileBytes(), Image(callers));
+    EXPECT_EQ(FileBytes(), Join(callers));
     FileUnlockRange(Board, 2 * RecordSize, RecordSize);
     result = MarkOldCallers(File, nullptr, 1, 30, hooks);
     EXPECT_EQ(result.NotSaved, 0u);
     for (int i : {1, 2, 3}) SetWord(callers[i].Flags, DeletedFlag);
-    EXPECT_EQ(FileBytes(), Image(callers));
+    EXPECT_EQ(FileBytes(), Join(callers));
 }
 
 // The board rewrites a record after the walk read it and before its run is
@@ -333,7 +326,7 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
         callers[1] = context.Written;
         SetWord(callers[1].Flags, c.flags);
         SetWord(callers[2].Flags, DeletedFlag);
-        EXPECT_EQ(FileBytes(), Image(callers));
+        EXPECT_EQ(FileBytes(), Join(callers));
     }
 }
 

@@ -20,11 +20,11 @@
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
-#include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/record.h"
 
@@ -53,14 +53,12 @@ std::vector<UserRecord> Callers(int count) {
     return records;
 }
 
-std::string Bytes(const UserRecord& r) { return std::string((const char*)&r, sizeof r); }
-
 class EditorFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetConsole();
         SetFixedClock({2026, 12, 22, 10, 30, 0});
-        dir = MakeScratchDir();
+        dir = scratch.dir;
         ASSERT_FALSE(dir.empty());
         path = dir + "/user.bbs";
     }
@@ -69,7 +67,6 @@ protected:
         form.File = -1;
         CloseHelpFile();
         ResetConsole();
-        RemoveTree(dir);
     }
     void Write(const std::vector<UserRecord>& records) {
         ASSERT_TRUE(WriteCallerFile(path, records));
@@ -87,6 +84,7 @@ protected:
         FreeScreen(screen);
         return text;
     }
+    Scratch scratch;
     std::string dir, path, original;
     FormState form;
 };

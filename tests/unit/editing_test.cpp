@@ -15,11 +15,11 @@
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
-#include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/record.h"
 
@@ -205,9 +205,9 @@ TEST(Answers, AChangeUndoneIsNoChange) {
         {"AreaRetypedSame", "m\b4\r"},
         {"CityAndBack", "c\x18" "elsewhere\rc\x18old town\r"},
     };
-    std::string dir = MakeScratchDir();
-    ASSERT_FALSE(dir.empty());
-    std::string path = dir + "/user.bbs";
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir.empty());
+    std::string path = scratch.Path("user.bbs");
     for (const Case& c : cases) {
         ResetConsole();
         ASSERT_TRUE(WriteCallerFile(path, {Sample(), Sample()}));
@@ -226,7 +226,6 @@ TEST(Answers, AChangeUndoneIsNoChange) {
         EXPECT_EQ(ScreenRow(screen, 13).substr(14, 9), "Old Name ") << c.name;
         FreeScreen(screen);
     }
-    RemoveTree(dir);
     ResetConsole();
 }
 
@@ -393,9 +392,9 @@ TEST(EditingCommands, EndOfInputChangesNothing) {
 TEST(EditingSession, EveryFieldReachesTheFile) {
     ResetConsole();
     SetFixedClock({2026, 12, 22, 10, 30, 0});
-    std::string dir = MakeScratchDir();
-    ASSERT_FALSE(dir.empty());
-    std::string path = dir + "/user.bbs";
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir.empty());
+    std::string path = scratch.Path("user.bbs");
     std::vector<UserRecord> records = {Sample(), Sample(), Sample()};
     SET_TEXT(records[1], Name, "Second Caller");
     ASSERT_TRUE(WriteCallerFile(path, records));
@@ -436,7 +435,6 @@ TEST(EditingSession, EveryFieldReachesTheFile) {
     const unsigned char* e = (const unsigned char*)&expected;
     for (size_t i = 0; i < RecordSize; ++i) EXPECT_EQ(a[i], e[i]) << "byte " << i;
     EXPECT_EQ(form.Number, 3);
-    RemoveTree(dir);
     ResetConsole();
 }
 

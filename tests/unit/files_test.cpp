@@ -12,31 +12,25 @@
 #include <cstring>
 #include <string>
 
-#include "tests/harness/scratch_dir.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 
 namespace {
 
 class FileLayer : public ::testing::Test {
    protected:
-    void SetUp() override {
-        dir_ = MakeScratchDir();
-        ASSERT_FALSE(dir_.empty());
-    }
-    void TearDown() override { RemoveTree(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     std::string Path(const char* name) const { return dir_ + "/" + name; }
 
-    // Writes bytes to name with plain POSIX calls, outside the layer under test.
+    // Writes bytes to name with plain stdio, outside the layer under test.
     void Put(const char* name, const std::string& bytes) {
-        FILE* f = std::fopen(Path(name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        ASSERT_EQ(std::fclose(f), 0);
+        ASSERT_TRUE(WriteBytes(Path(name), bytes));
     }
     std::string Get(const char* name) const { return ReadFileBytes(Path(name)); }
 
-    std::string dir_;
+    Scratch scratch;
+    const std::string dir_ = scratch.dir;
 };
 
 TEST_F(FileLayer, OpenModesAllowOnlyTheirDirection) {

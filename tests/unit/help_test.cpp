@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "screen/help.h"
-#include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/record.h"
 
@@ -42,7 +42,7 @@ class HelpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetConsole();
-        Dir = MakeScratchDir();
+        Dir = scratch.dir;
         ASSERT_FALSE(Dir.empty());
         UserPath = Dir + "/user.bbs";
         HelpPath = Dir + "/sysop.hlp";
@@ -52,15 +52,9 @@ protected:
     }
     void TearDown() override {
         for (TermScreen* s : Screens) FreeScreen(s);
-        RemoveTree(Dir);
     }
 
-    void WriteHelp(const std::string& bytes) {
-        FILE* f = std::fopen(HelpPath.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        ASSERT_EQ(std::fclose(f), 0);
-    }
+    void WriteHelp(const std::string& bytes) { ASSERT_TRUE(WriteBytes(HelpPath, bytes)); }
 
     // Asks for help on key, then leaves the viewer with a key typed later.
     void AskFor(const std::string& key, bool withHelpFile = true) {
@@ -99,6 +93,7 @@ protected:
         return rows;
     }
 
+    Scratch scratch;
     std::string Dir, UserPath, HelpPath;
     std::vector<TermScreen*> Screens;
 };

@@ -15,6 +15,7 @@
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/markold.h"
 #include "userfile/record.h"
@@ -198,9 +199,7 @@ TEST_F(MarkOldTest, CommandAbortsBelowTwoDays) {
         EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0) << c.label;
         EXPECT_EQ(LastStatus(), c.status) << c.label;
         if (c.status == "Aborted") {
-            EXPECT_EQ(ReadFileBytes(Path), std::string((const char*)Records.data(),
-                                                       Records.size() * RecordSize))
-                << c.label;
+            EXPECT_EQ(ReadFileBytes(Path), Join(Records)) << c.label;
         } else {
             ExpectMarksInFile(c.label);
         }

@@ -11,11 +11,11 @@
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
-#include "tests/harness/scratch_dir.h"
 #include "tests/support/board.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/record.h"
 
@@ -88,9 +88,7 @@ TEST_F(NextMarkedTest, StopsOnTheNextMarkedRecord) {
         EXPECT_EQ(Disk.Form.Number, c.stop) << c.label;
         EXPECT_TRUE(SameBytes(Disk.Form.Record, records[c.stop - 1])) << c.label;
         EXPECT_EQ(StatusMessages(), c.messages) << c.label;
-        EXPECT_EQ(ReadFileBytes(Path),
-                  std::string((const char*)records.data(), records.size() * RecordSize))
-            << c.label;
+        EXPECT_EQ(ReadFileBytes(Path), Join(records)) << c.label;
     }
 }
 

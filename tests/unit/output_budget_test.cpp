@@ -9,11 +9,11 @@
 
 #include "core/formstate.h"
 #include "screen/help.h"
-#include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 
 namespace {
@@ -23,14 +23,13 @@ const unsigned BigFile = 65535;
 class OutputBudget : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = MakeScratchDir();
+        dir = scratch.dir;
         path = dir + "/user.bbs";
         ResetConsole();
         SetElapsedMillis(0, 0);
     }
     void TearDown() override {
         SetElapsedMillis(0, 0);
-        RemoveTree(dir);
     }
     void WriteBigFile(unsigned markedRecord = 0) {
         std::vector<UserRecord> records(BigFile, MakeCaller("Jan Brown", "Waco Tx", "01 Jan 25  10:00:00"));
@@ -45,6 +44,7 @@ protected:
         FreeScreen(screen);
         return row;
     }
+    Scratch scratch;
     std::string dir, path;
 };
 

@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         ResetConsole();
         InitTerminalGeometry();
-        Dir = MakeScratchDir();
+        Dir = scratch.dir;
         ASSERT_FALSE(Dir.empty());
         Path = Dir + "/user.bbs";
         Temp = Dir + "/user$$$$.$$$";
@@ -83,7 +83,6 @@ protected:
     void TearDown() override {
         FileClose(Form.File);
         Form.File = -1;
-        RemoveTree(Dir);
     }
 
     // Opens path as the editor's user file and stands on record n.
@@ -107,6 +106,7 @@ protected:
         EXPECT_FALSE(RecordChanged(Form)) << label;
     }
 
+    Scratch scratch;
     std::string Dir, Path, Temp, Old, Backup;
     FormState Form;
 };

@@ -15,7 +15,7 @@
 
 #include "query/query.h"
 #include "system/files.h"
-#include "tests/harness/scratch_dir.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/stamp.h"
 
@@ -43,7 +43,8 @@ std::vector<UserRecord> Board() {
 }
 
 struct QueryBoard {
-    std::string Dir = MakeScratchDir();
+    Scratch Folder;  // outlives the destructor's body, which closes the file
+    std::string Dir = Folder.dir;
     std::string Path = Dir + "/user.bbs";
     int File = -1;
     QueryDatabase* Db = nullptr;
@@ -57,7 +58,6 @@ struct QueryBoard {
     ~QueryBoard() {
         CloseQueryDatabase(Db);
         FileClose(File);
-        RemoveTree(Dir);
     }
 };
 

@@ -10,9 +10,9 @@
 #include "core/editor.h"
 #include "screen/terminal.h"
 #include "system/files.h"
-#include "tests/harness/scratch_dir.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/status.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/markold.h"
 #include "userfile/purge.h"
@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         InitTerminalGeometry();
         ResetConsole();
-        dir = MakeScratchDir();
+        dir = scratch.dir;
         path = dir + "/user.bbs";
         std::vector<UserRecord> records = {
             MakeCaller("Ann Able", "Ames Ia", "01 Jan 90  10:00:00"),
@@ -50,7 +50,6 @@ protected:
         for (const std::string& p : locked) SetImmutable(p, false);
         FileClose(form.File);
         form.File = -1;
-        RemoveTree(dir);
     }
     // Makes path immutable for the rest of the test, or skips it where the
     // file system or our rights do not allow that.
@@ -60,6 +59,7 @@ protected:
         return true;
     }
     bool StatusShows(const std::string& text) { return LastStatus() == text; }
+    Scratch scratch;
     std::string dir, path, before;
     std::vector<std::string> locked;
     FormState form;

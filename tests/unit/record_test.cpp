@@ -16,9 +16,9 @@
 #include "screen/help.h"
 #include "screen/terminal.h"
 #include "system/files.h"
-#include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/stamp.h"
 
@@ -39,14 +39,10 @@ UserRecord Patterned(int seed) {
     return r;
 }
 
-std::string Bytes(const UserRecord& r) {
-    return std::string(reinterpret_cast<const char*>(&r), RecordSize);
-}
-
 class Records : public ::testing::Test {
    protected:
     void SetUp() override {
-        dir_ = MakeScratchDir();
+        dir_ = scratch.dir;
         ASSERT_FALSE(dir_.empty());
         path_ = dir_ + "/user.bbs";
         InitTerminalGeometry();
@@ -59,20 +55,13 @@ class Records : public ::testing::Test {
         form.File = -1;
         SetFixedClock({2026, 12, 22, 10, 30, 0});  // the default other tests expect
         ResetConsole();
-        RemoveTree(dir_);
     }
 
     // Writes the records (and any stray bytes after them) and opens the file
     // as the editor does.
     void MakeFile(const std::vector<UserRecord>& records, const std::string& tail = "",
                   int mode = OpenReadWrite) {
-        std::string bytes;
-        for (const UserRecord& r : records) bytes += Bytes(r);
-        bytes += tail;
-        FILE* f = std::fopen(path_.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        ASSERT_EQ(std::fclose(f), 0);
+        ASSERT_TRUE(WriteBytes(path_, Join(records) + tail));
         form.File = FileOpen(path_.c_str(), mode);
         form.Path = path_;
         ASSERT_GE(form.File, 0);
@@ -89,6 +78,7 @@ class Records : public ::testing::Test {
         return row;
     }
 
+    Scratch scratch;
     std::string dir_, path_;
     FormState form;
 };

@@ -15,11 +15,11 @@
 
 #include "screen/charset.h"
 #include "screen/terminal.h"
-#include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/controlbytes.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 
 namespace {
@@ -327,7 +327,8 @@ void AfterWholeSends() {
 }  // namespace run
 
 TEST(ScreenModelRun, RandomKeysShowWhatAWholeSendShows) {
-    std::string dir = MakeScratchDir();
+    Scratch scratch;
+    const std::string& dir = scratch.dir;
     ASSERT_FALSE(dir.empty());
     std::vector<UserRecord> board = {
         MakeCaller("Ann Able", "Ames Ia", "01 Jan 25  10:00:00"),
@@ -337,13 +338,7 @@ TEST(ScreenModelRun, RandomKeysShowWhatAWholeSendShows) {
     };
     const std::string help =
         "\\?\nGeneral help, a line.\nAnother line of it.\n\\n\nThe name.\n\\+\nNext.\n";
-    ASSERT_TRUE(WriteCallerFile(dir + "/help.hlp", {}));
-    {
-        FILE* f = std::fopen((dir + "/help.hlp").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(help.data(), 1, help.size(), f);
-        std::fclose(f);
-    }
+    ASSERT_TRUE(WriteBytes(dir + "/help.hlp", help));
     // Commands, answers and editing keys; no Q, so the run goes to the end
     // of the keys.
     const std::vector<std::string> keys = {
@@ -382,5 +377,4 @@ TEST(ScreenModelRun, RandomKeysShowWhatAWholeSendShows) {
             ADD_FAILURE() << "read " << i << "\nbuilt from the diffs:\n" << screens[0][i]
                           << "\nsent whole:\n" << screens[1][i];
     EXPECT_EQ(differ, 0u);
-    RemoveTree(dir);
 }

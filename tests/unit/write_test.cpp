@@ -25,14 +25,6 @@
 
 namespace {
 
-std::string Bytes(const UserRecord& r) { return std::string((const char*)&r, RecordSize); }
-
-std::string Image(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes += Bytes(r);
-    return bytes;
-}
-
 unsigned char* BytesOf(UserRecord* r) { return (unsigned char*)r; }
 
 // A caller whose every byte is set (none 0xFF, so adding one never wraps):
@@ -200,13 +192,13 @@ TEST_F(WritePath, HooksHearEachWriteUnderItsLockBeforeAnyByteGoes) {
              EXPECT_EQ(SaveRecordTo(File, nullptr, 2, callers[1], edited, h).Outcome, SaveWritten);
          },
          {{{SlotRewritten}, {2}, {Bytes(callers[1])}, {Bytes(edited)}}},
-         Image({callers[0], edited, callers[2], callers[3], callers[4]})},
+         Join({callers[0], edited, callers[2], callers[3], callers[4]})},
         {"an append", callers,
          [&](const WriteHooks* h) {
              EXPECT_EQ(AppendRecordTo(File, nullptr, appended, h).Number, 6);
          },
          {{{SlotAppended}, {6}, {none}, {Bytes(appended)}}},
-         Image(callers) + Bytes(appended)},
+         Join(callers) + Bytes(appended)},
         {"mark old: one call for each run", callers,
          [&](const WriteHooks* h) {
              WriteDateStamp(TodayStamp);
@@ -216,7 +208,7 @@ TEST_F(WritePath, HooksHearEachWriteUnderItsLockBeforeAnyByteGoes) {
          {{{SlotRewritten, SlotRewritten}, {2, 3}, {Bytes(callers[1]), Bytes(callers[2])},
            {Bytes(marked[1]), Bytes(marked[2])}},
           {{SlotRewritten}, {5}, {Bytes(callers[4])}, {Bytes(marked[4])}}},
-         Image(marked)},
+         Join(marked)},
         {"the purge: the removed records before the swap", purgeBoard,
          [&](const WriteHooks* h) {
              PurgeResult result = PurgeUserFile(File, Disk.Path, h);
@@ -224,7 +216,7 @@ TEST_F(WritePath, HooksHearEachWriteUnderItsLockBeforeAnyByteGoes) {
              EXPECT_EQ(result.Outcome, PurgeDone);
          },
          {{{SlotRemoved, SlotRemoved}, {2, 4}, {Bytes(purgeBoard[1]), Bytes(purgeBoard[3])}, {none, none}}},
-         Image(purged)},
+         Join(purged)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +235,7 @@ TEST_F(WritePath, HooksHearEachWriteUnderItsLockBeforeAnyByteGoes) {
             EXPECT_TRUE(before.Before);
             EXPECT_TRUE(before.LockedOut);
             if (i == 0) {
-                EXPECT_TRUE(before.FileThen == Image(c.board));
+                EXPECT_TRUE(before.FileThen == Join(c.board));
             }
             EXPECT_FALSE(after.Before);
             EXPECT_TRUE(after.Written);
@@ -275,7 +267,7 @@ TEST_F(WritePath, NewFilesRecordsAreToldAsAppended) {
     EXPECT_TRUE(WriteTrailingBytes(made, 3, "half"));
     FileClose(made);
     FileClose(probe);
-    EXPECT_TRUE(ReadFileBytes(path) == Image(Records) + "half");
+    EXPECT_TRUE(ReadFileBytes(path) == Join(Records) + "half");
     ASSERT_EQ(listener.Calls.size(), 4u);
     EXPECT_EQ(listener.Calls[0].Numbers, (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(listener.Calls[0].Kinds, (std::vector<SlotChangeKind>{SlotAppended, SlotAppended}));
@@ -371,7 +363,7 @@ TEST_F(WritePath, AfterHearsOfAWriteThatFailed) {
         EXPECT_FALSE(listener.Calls[1].Written);
         EXPECT_EQ(listener.Calls[1].Numbers, listener.Calls[0].Numbers);
         // Nothing of it reached the file, not even part of a record.
-        EXPECT_TRUE(ReadFileBytes(Disk.Path) == Image(Records));
+        EXPECT_TRUE(ReadFileBytes(Disk.Path) == Join(Records));
     }
     FileClose(readOnly);
 }
@@ -384,7 +376,7 @@ TEST_F(WritePath, AfterHearsOfAWriteThatFailed) {
 TEST_F(WritePath, NoWriteGoesIntoAFileThatLostTheName) {
     const std::vector<UserRecord> replacement = {EveryByteSet(7), EveryByteSet(8)};
     const std::string swapped = Disk.Dir + "/new.bbs";
-    ASSERT_TRUE(WriteBytes(swapped, Image(replacement)));
+    ASSERT_TRUE(WriteBytes(swapped, Join(replacement)));
     ASSERT_EQ(FileReplace(swapped.c_str(), Disk.Path.c_str()), 0);
     const char* name = Disk.Path.c_str();
     UserRecord edited = Records[1];
@@ -424,8 +416,8 @@ TEST_F(WritePath, NoWriteGoesIntoAFileThatLostTheName) {
         EXPECT_TRUE(listener.Calls.empty());
         std::string old((size_t)FileLength(File), '\0');
         ASSERT_EQ(FileReadAt(File, &old[0], unsigned(old.size()), 0), int(old.size()));
-        EXPECT_TRUE(old == Image(Records));
-        EXPECT_TRUE(ReadFileBytes(Disk.Path) == Image(replacement));
+        EXPECT_TRUE(old == Join(Records));
+        EXPECT_TRUE(ReadFileBytes(Disk.Path) == Join(replacement));
     }
 }
 

@@ -6,9 +6,7 @@
 // wait on the purge's lock and get it only after the swap.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "tests/e2e/editor_session.h"
 #include "tests/e2e/users/users_run.h"
@@ -33,15 +31,6 @@ std::vector<UserRecord> Kept() {
     return {board[0], board[3], board[4]};
 }
 
-bool WaitFor(const std::string& path, int maxMillis) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
-    while (!Exists(path)) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // Starts a purge that holds the user file locked, then stops at its swap
 // for 400 ms; true once it holds the lock (its new file has appeared).
 bool StartHeldPurge(const Scratch& scratch, UsersStarted* purge) {
@@ -50,7 +39,7 @@ bool StartHeldPurge(const Scratch& scratch, UsersStarted* purge) {
     *purge = StartUsersUnder({Strace, "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=rename",
                               "-e", "inject=rename:delay_enter=400000:when=1"},
                              {"purge", "--yes"}, scratch.dir);
-    return WaitFor(scratch.Path("user$$$$.$$$"), 5000);
+    return WaitForFile(scratch.Path("user$$$$.$$$"), 5000);
 }
 
 TEST(BesidePurge, CompanionWritesGoIntoTheFileNowUnderTheName) {

@@ -105,7 +105,7 @@ TEST(EditorJournal, ASaveIsInHistoryAndHUndoesIt) {
     UserRecord boardAnn = Record(scratch, 1);
     std::strcpy(boardAnn.City, "Dallas Tx");
     std::string bytes = ReadFileBytes(scratch.Path("user.bbs"));
-    bytes.replace(0, RecordSize, std::string((const char*)&boardAnn, RecordSize));
+    bytes.replace(0, RecordSize, Bytes(boardAnn));
     WriteBytes(scratch.Path("user.bbs"), bytes);
     Keys(&s, "h", "HISTORY", 20);
     EXPECT_NE(ScreenRow(s.screen, 10).find("City Austin Tx -> Waco Tx"), std::string::npos) << ScreenText(s.screen);

@@ -10,25 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "tests/e2e/users/users_run.h"
 
 namespace {
 
 const char* const Temp = "new.bbs.import~";
-
-bool WaitFor(const std::string& path, int maxMillis) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
-    while (!Exists(path)) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A folder with an export large enough that an import of it takes a while.
 struct Exported {
@@ -45,7 +34,7 @@ struct Exported {
 // there, before it has finished.
 bool StartAndStop(const Exported& e, UsersStarted* run) {
     *run = StartUsers({"import", "--from", "export.json", "-f", "new.bbs"}, e.Folder.dir);
-    bool started = WaitFor(e.Folder.Path(Temp), 5000);
+    bool started = WaitForFile(e.Folder.Path(Temp), 5000);
     kill(run->Pid, SIGSTOP);
     return started && !Exists(e.Folder.Path("new.bbs"));
 }
