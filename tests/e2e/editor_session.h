@@ -51,10 +51,10 @@ inline void Keys(PtySession* s, const std::string& keys, const std::string& text
 // command throws away what was typed behind it, so Ctrl-L is typed again
 // until its screen comes; a second redraw is as harmless as the first.
 inline void KeysTaken(PtySession* s) {
-    for (int tries = 0; tries < 20; ++tries) {
+    for (int tries = 0; tries < 50; ++tries) {
         size_t from = s->output.size();
         ASSERT_TRUE(PtyType(s, "\x0c"));
-        if (PtyWaitForOutput(s, "\033[2J", from, 250)) return;
+        if (PtyWaitForOutput(s, "\033[2J", from, 100)) return;
     }
     FAIL() << "no redraw after Ctrl-L:\n" << ScreenText(s->screen);
 }
