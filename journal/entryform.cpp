@@ -150,11 +150,11 @@ std::string JsonQuoted(const std::string& utf8) {
 std::string ValueText(const FormValue& v) { return v.IsNumber ? std::to_string(v.Number) : v.Text; }
 
 size_t BuildEntries(const SlotChange& change, const std::vector<JournalUndoTag>& tags,
-                    std::vector<PendingEntry>* entries) {
+                    std::vector<PendingEntry>* entries, size_t first) {
     size_t count = 0;
     auto next = [&]() -> PendingEntry& {
-        if (entries->size() <= count) entries->resize(count + 1);
-        PendingEntry& e = (*entries)[count++];
+        if (entries->size() <= first + count) entries->resize(first + count + 1);
+        PendingEntry& e = (*entries)[first + count++];
         e.Record = change.Number;
         e.Field = -1;
         e.Bytes = nullptr;

@@ -56,8 +56,12 @@ struct Journal {
     std::string Problem;   // why the last change could not be journaled: "is not a journal", ...
     sqlite3* Db = nullptr;
     sqlite3_stmt* InsertRun = nullptr;
-    sqlite3_stmt* InsertEntry = nullptr;
+    sqlite3_stmt* InsertEntry = nullptr;    // one entry
+    sqlite3_stmt* InsertEntries = nullptr;  // a batch of entries in one statement
+    sqlite3_stmt* LastEntryId = nullptr;
     sqlite3_stmt* MarkFailed = nullptr;
+    int64_t NextId = 0;          // the id the next entry takes, inside a transaction
+    int64_t LogBytes = 0;        // what the log holds that is not in the database yet
 
     // The run in progress: the entries of one command.
     const char* Action = nullptr;  // nullptr between runs
@@ -66,6 +70,7 @@ struct Journal {
     bool RunMissed = false;        // a change of the run reached the file without its entry
     unsigned RunEntries = 0;       // entries committed for it
     bool Staging = false;          // inside JournalExpect's transaction
+    bool StagingMadeRun = false;   // which put the run's row in
     std::vector<int64_t> WriteIds;  // the entries of the write in progress
     std::vector<JournalExpected> Expected;
     std::vector<JournalUndoTag> UndoTags;  // sorted by number before each use
@@ -126,6 +131,13 @@ void JournalCommitExpected(Journal* journal);
 void JournalTagUndo(Journal* journal, uint32_t number, int field, int64_t undoes);
 // Forgets every tag.
 void JournalClearUndoTags(Journal* journal);
+
+// Folds the journal's log back into the database once it has grown past a
+// few megabytes; a no-op otherwise, or when the journal is not open for
+// writing. The commits of a run never do this themselves, so a purge's
+// megabytes are not copied twice while the sysop waits: the editor calls
+// it while it waits for a key, and closing the journal does it too.
+void JournalTidy(Journal* journal);
 
 // Mark old over the whole file (userfile/markold.h's MarkOldCallers) with
 // its entries staged ahead: one commit for the run, not one per write.
