@@ -43,8 +43,6 @@ const int BusyMillis = 1000;
 // Entries in one statement: past this the statement's own start and end
 // are a small share of its cost.
 const int BatchRows = 32;
-// An entry's values in the insert, after the run's number, which is ?1.
-const int EntryValues = 9;
 
 // What the log may hold before JournalTidy folds it back: SQLite's own
 // default of a thousand small pages.
@@ -57,8 +55,8 @@ void Finalize(sqlite3_stmt** statement) {
 
 void CloseDb(Journal* j) {
     Finalize(&j->InsertRun);
-    Finalize(&j->InsertEntry);
-    Finalize(&j->InsertEntries);
+    for (sqlite3_stmt*& s : j->InsertOne) Finalize(&s);
+    for (sqlite3_stmt*& s : j->InsertBatch) Finalize(&s);
     Finalize(&j->LastEntryId);
     Finalize(&j->MarkFailed);
     if (j->Db) sqlite3_close(j->Db);
@@ -81,16 +79,34 @@ bool Prepare(Journal* j, const std::string& sql, sqlite3_stmt** statement) {
     return sqlite3_prepare_v3(j->Db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) == SQLITE_OK;
 }
 
-// The insert of rows entries, the run's number shared by all. OR FAIL:
-// an insert of several rows that may stop halfway otherwise keeps a copy
-// of every page it changes to take them back, and a failed one is rolled
-// back whole by its caller anyway. The ids are SQLite's own, one past the
-// largest, which it finds without a search; InsertPending checks that
-// they are the ones it counted on.
-std::string InsertSql(int rows) {
-    std::string sql =
-        "INSERT OR FAIL INTO Entries(Run, Record, Name, Field, Old, New, OldTail, NewTail, Bytes, Undoes) VALUES ";
-    for (int r = 0; r < rows; ++r) sql += r ? ", (?1, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?1, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+// The shapes of entry, by the columns each gives values for: a field's
+// without a tail or an undo (mark old's every entry), any field's, a whole
+// record's. The rest are null, and each value bound costs about as much
+// as SQLite's work on the row itself. The run's number is ?1, shared by
+// every entry of an insert.
+enum EntryShape { PlainField, AnyField, WholeRecord };
+const char* const ShapeColumns[] = {"Record, Name, Field, Old, New",
+                                    "Record, Name, Field, Old, New, OldTail, NewTail, Undoes",
+                                    "Record, Name, Bytes, Undoes"};
+const int ShapeValues[] = {5, 8, 4};
+
+EntryShape ShapeOf(const PendingEntry& e) {
+    if (e.Field < 0) return WholeRecord;
+    return e.Old.Tail.empty() && e.New.Tail.empty() && !e.Undoes ? PlainField : AnyField;
+}
+
+// The insert of rows entries of values values each, into columns. OR
+// FAIL: an insert of several rows that may stop halfway otherwise keeps a
+// copy of every page it changes to take them back, and a failed one is
+// rolled back whole by its caller anyway. The ids are SQLite's own, one
+// past the largest, which it finds without a search; InsertPending checks
+// that they are the ones it counted on.
+std::string InsertSql(const char* columns, int values, int rows) {
+    std::string row = "(?1";
+    for (int v = 0; v < values; ++v) row += ", ?";
+    row += ")";
+    std::string sql = std::string("INSERT OR FAIL INTO Entries(Run, ") + columns + ") VALUES ";
+    for (int r = 0; r < rows; ++r) sql += (r ? ", " : "") + row;
     return sql;
 }
 
@@ -105,6 +121,14 @@ int CountLog(void* context, sqlite3* db, const char*, int pages) {
     sqlite3_finalize(s);
     j->LogBytes = int64_t(pages) * pageSize;
     return SQLITE_OK;
+}
+
+bool PrepareInserts(Journal* j) {
+    for (int shape = PlainField; shape <= WholeRecord; ++shape)
+        if (!Prepare(j, InsertSql(ShapeColumns[shape], ShapeValues[shape], 1), &j->InsertOne[shape]) ||
+            !Prepare(j, InsertSql(ShapeColumns[shape], ShapeValues[shape], BatchRows), &j->InsertBatch[shape]))
+            return false;
+    return true;
 }
 
 // Opens the database at the journal's path, which exists and was checked.
@@ -127,7 +151,7 @@ bool OpenDb(Journal* j, bool forWriting) {
     }
     if (forWriting &&
         (!Prepare(j, "INSERT INTO Runs(Time, Who, Program, Action) VALUES (?, ?, ?, ?)", &j->InsertRun) ||
-         !Prepare(j, InsertSql(1), &j->InsertEntry) || !Prepare(j, InsertSql(BatchRows), &j->InsertEntries) ||
+         !PrepareInserts(j) ||
          !Prepare(j, "SELECT coalesce(max(Id), 0) FROM Entries", &j->LastEntryId) ||
          !Prepare(j, "UPDATE Entries SET Failed = 1 WHERE Id = ?", &j->MarkFailed))) {
         SqlFail(j, "cannot be written");
@@ -154,7 +178,7 @@ bool MakeFile(Journal* j) {
 
 // Opened for writing at the first write, made first when missing.
 bool Ready(Journal* j) {
-    if (j->State == JournalOpen) return j->InsertEntry != nullptr || Fail(j, "is open for reading only");
+    if (j->State == JournalOpen) return j->InsertRun != nullptr || Fail(j, "is open for reading only");
     if (j->State == JournalNotOne) return Fail(j, "is not a journal");
     if (j->State != JournalWaiting) return false;
     if (!FileExists(j->Path.c_str()) && !MakeFile(j)) return false;
@@ -230,47 +254,70 @@ size_t AddPending(Journal* j, const SlotChange& change) {
     return made;
 }
 
-void BindEntry(sqlite3_stmt* s, int first, const PendingEntry& e) {
+void BindUndoes(sqlite3_stmt* s, int index, const PendingEntry& e) {
+    if (e.Undoes)
+        sqlite3_bind_int64(s, index, e.Undoes);
+    else
+        sqlite3_bind_null(s, index);
+}
+
+// Binds e's values from parameter first on, as its shape has them.
+void BindEntry(sqlite3_stmt* s, int first, EntryShape shape, const PendingEntry& e) {
     sqlite3_bind_int64(s, first, e.Record);
     sqlite3_bind_text(s, first + 1, e.Name.data(), int(e.Name.size()), SQLITE_STATIC);
-    if (e.Field < 0) {
-        for (int i = 2; i <= 6; ++i) sqlite3_bind_null(s, first + i);
-    } else {
-        sqlite3_bind_text(s, first + 2, RecordFields[e.Field].Name, -1, SQLITE_STATIC);
-        BindFormValue(s, first + 3, e.Old);
-        BindFormValue(s, first + 4, e.New);
+    if (shape == WholeRecord) {
+        if (e.Bytes)
+            sqlite3_bind_blob(s, first + 2, e.Bytes, RecordSize, SQLITE_STATIC);
+        else
+            sqlite3_bind_null(s, first + 2);
+        BindUndoes(s, first + 3, e);
+        return;
+    }
+    sqlite3_bind_text(s, first + 2, RecordFields[e.Field].Name, -1, SQLITE_STATIC);
+    BindFormValue(s, first + 3, e.Old);
+    BindFormValue(s, first + 4, e.New);
+    if (shape == AnyField) {
         BindTail(s, first + 5, e.Old.Tail);
         BindTail(s, first + 6, e.New.Tail);
+        BindUndoes(s, first + 7, e);
     }
-    if (e.Bytes)
-        sqlite3_bind_blob(s, first + 7, e.Bytes, RecordSize, SQLITE_STATIC);
-    else
-        sqlite3_bind_null(s, first + 7);
-    if (e.Undoes)
-        sqlite3_bind_int64(s, first + 8, e.Undoes);
-    else
-        sqlite3_bind_null(s, first + 8);
 }
 
 // True when the last insert's entries took the ids up to NextId.
 bool IdsAsCounted(Journal* j) { return sqlite3_last_insert_rowid(j->Db) == j->NextId - 1; }
 
-// Inserts the pending entries in whole batches, and with all the rest too,
-// one by one; what is left waits at the front. Each takes the next id.
+// Inserts rows pending entries of one shape from first on, in one
+// statement.
+bool InsertRows(Journal* j, size_t first, int rows) {
+    EntryShape shape = ShapeOf(Pending[first]);
+    sqlite3_stmt* s = rows == 1 ? j->InsertOne[shape] : j->InsertBatch[shape];
+    sqlite3_bind_int64(s, 1, j->Run);
+    for (int r = 0; r < rows; ++r) BindEntry(s, 2 + r * ShapeValues[shape], shape, Pending[first + r]);
+    j->NextId += rows;
+    return Step(s) && IdsAsCounted(j);
+}
+
+// Inserts the pending entries, in the order built: a batch where BatchRows
+// of one shape follow each other, one by one otherwise. Without all, a
+// tail that may yet grow into a batch waits at the front. Each takes the
+// next id.
 bool InsertPending(Journal* j, bool all) {
     size_t done = 0;
     bool ok = true;
-    for (; ok && PendingCount - done >= size_t(BatchRows); done += BatchRows) {
-        sqlite3_bind_int64(j->InsertEntries, 1, j->Run);
-        for (int r = 0; r < BatchRows; ++r) BindEntry(j->InsertEntries, 2 + r * EntryValues, Pending[done + r]);
-        j->NextId += BatchRows;
-        ok = Step(j->InsertEntries) && IdsAsCounted(j);
-    }
-    for (; ok && all && done < PendingCount; ++done) {
-        sqlite3_bind_int64(j->InsertEntry, 1, j->Run);
-        BindEntry(j->InsertEntry, 2, Pending[done]);
-        ++j->NextId;
-        ok = Step(j->InsertEntry) && IdsAsCounted(j);
+    while (ok && done < PendingCount) {
+        EntryShape shape = ShapeOf(Pending[done]);
+        size_t alike = 1;
+        while (alike < size_t(BatchRows) && done + alike < PendingCount && ShapeOf(Pending[done + alike]) == shape)
+            ++alike;
+        if (alike == size_t(BatchRows)) {
+            ok = InsertRows(j, done, BatchRows);
+            done += BatchRows;
+        } else if (!all && done + alike == PendingCount) {
+            break;
+        } else {
+            ok = InsertRows(j, done, 1);
+            ++done;
+        }
     }
     size_t left = ok ? PendingCount - done : 0;
     if (done)
@@ -333,7 +380,7 @@ void Before(void* context, const SlotChange* changes, unsigned count) {
             ok = began = Begin(j, &runInserted);
             firstId = j->NextId;
         }
-        if (ok) ok = InsertPending(j, false);
+        if (ok && PendingCount >= size_t(BatchRows)) ok = InsertPending(j, false);
     }
     if (began && ok) ok = InsertPending(j, true);
     if (began && ok && !Exec(j, "COMMIT")) ok = SqlFail(j, "cannot be written");
@@ -408,7 +455,7 @@ std::string JournalName(const Journal& j) {
 }
 
 bool JournalOpenExisting(Journal* j, bool forWriting) {
-    if (j->State == JournalOpen) return !forWriting || j->InsertEntry || Fail(j, "is open for reading only");
+    if (j->State == JournalOpen) return !forWriting || j->InsertRun || Fail(j, "is open for reading only");
     if (j->State == JournalOff) return Fail(j, "is off");
     if (j->State == JournalNotOne) return Fail(j, "is not a journal");
     switch (LookAtJournal(j->Path)) {
@@ -476,7 +523,7 @@ void JournalExpect(Journal* j, const SlotChange* changes, unsigned count) {
         if (made)
             j->Expected.push_back(
                 JournalExpected{changes[c].Number, ChangeHash(changes[c], j->UndoTags), firstId, unsigned(made), false});
-        ok = InsertPending(j, false);
+        if (PendingCount >= size_t(BatchRows)) ok = InsertPending(j, false);
     }
     if (ok) ok = InsertPending(j, true);
     if (!ok) {
@@ -518,7 +565,7 @@ void JournalClearUndoTags(Journal* j) {
 }
 
 void JournalTidy(Journal* j) {
-    if (j->State != JournalOpen || !j->InsertEntry || j->LogBytes < TidyBytes) return;
+    if (j->State != JournalOpen || !j->InsertRun || j->LogBytes < TidyBytes) return;
     int logPages = 0, copied = 0;
     // Passive: a reader or writer of another program is never waited for;
     // what it holds back is copied at a later call.

@@ -56,8 +56,10 @@ struct Journal {
     std::string Problem;   // why the last change could not be journaled: "is not a journal", ...
     sqlite3* Db = nullptr;
     sqlite3_stmt* InsertRun = nullptr;
-    sqlite3_stmt* InsertEntry = nullptr;    // one entry
-    sqlite3_stmt* InsertEntries = nullptr;  // a batch of entries in one statement
+    // The inserts of one entry and of a batch, for each shape of entry
+    // (see journal.cpp).
+    sqlite3_stmt* InsertOne[3] = {};
+    sqlite3_stmt* InsertBatch[3] = {};
     sqlite3_stmt* LastEntryId = nullptr;
     sqlite3_stmt* MarkFailed = nullptr;
     int64_t NextId = 0;          // the id the next entry takes, inside a transaction
