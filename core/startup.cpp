@@ -45,13 +45,14 @@ const int IdleLookMillis = 1000;
 // The next key, with a look at the file about once a second while none
 // comes and the record on the form holds no unsaved change.
 int NextCommandKey(FormState* form) {
-    // The journal's log is folded back while nothing is typed, never in
-    // the command that filled it.
-    if (!WaitForKey(0)) JournalTidy(&form->Changes);
     IdleWatch watch;
     StartIdleWatch(&watch);
-    while (!RecordChanged(*form) && form->InFile && !WaitForKey(IdleLookMillis))
+    while (!RecordChanged(*form) && form->InFile && !WaitForKey(IdleLookMillis)) {
+        // The journal's log is folded back while nothing is typed, never in
+        // the command that filled it.
+        JournalTidy(&form->Changes);
         RefreshIfChanged(form, &watch);
+    }
     return GetCommandKey();
 }
 

@@ -138,7 +138,7 @@ void JournalClearUndoTags(Journal* journal);
 // few megabytes; a no-op otherwise, or when the journal is not open for
 // writing. The commits of a run never do this themselves, so a purge's
 // megabytes are not copied twice while the sysop waits: the editor calls
-// it while it waits for a key, and closing the journal does it too.
+// it each second it waits for a key, and closing the journal does it too.
 void JournalTidy(Journal* journal);
 
 // Mark old over the whole file (userfile/markold.h's MarkOldCallers) with
