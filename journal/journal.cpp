@@ -15,9 +15,9 @@
 //  - the commits never fold the log back into the database themselves
 //    (SQLite's own check does that after a commit once the log passes a
 //    thousand pages, copying a purge's 10 MB a second time before the
-//    purge may go on): JournalTidy does it while the editor waits for a
-//    key, and closing the journal does it when no other program has it
-//    open.
+//    purge may go on): JournalTidy does it once the editor has waited a
+//    second for a key, and closing the journal does it when no other
+//    program has it open.
 #include "journal/journal.h"
 
 #include <sqlite3.h>
@@ -70,7 +70,7 @@ bool Fail(Journal* j, const std::string& problem) {
 }
 
 bool SqlFail(Journal* j, const char* what) {
-    return Fail(j, std::string(what) + ": " + (j->Db ? sqlite3_errmsg(j->Db) : "out of memory"));
+    return Fail(j, std::string(what) + ": " + sqlite3_errmsg(j->Db));
 }
 
 bool Exec(Journal* j, const char* sql) { return sqlite3_exec(j->Db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
