@@ -12,6 +12,10 @@
 //  - entries go in BatchRows at a time through one statement, whose start
 //    and end cost about as much again; each entry's id is given here
 //    rather than read back after each insert;
+//  - SQLite's cache is small, so a run's full pages go to the log as it
+//    goes, and every WritebackBatches batches the log is set to be written
+//    to the disk: the commit's flush then finds most of a purge's 12 MB
+//    there already rather than waiting for all of it;
 //  - the commits never fold the log back into the database themselves
 //    (SQLite's own check does that after a commit once the log passes a
 //    thousand pages, copying a purge's 10 MB a second time before the
@@ -42,11 +46,15 @@ const int BusyMillis = 1000;
 
 // Entries in one statement: past this the statement's own start and end
 // are a small share of its cost.
-const int BatchRows = 32;
+const int BatchRows = 64;
 
 // What the log may hold before JournalTidy folds it back: SQLite's own
 // default of a thousand small pages.
 const int64_t TidyBytes = 4 << 20;
+
+// Batches of entries between two starts of the log's writing: about half
+// a megabyte of a purge's.
+const unsigned WritebackBatches = 64;
 
 void Finalize(sqlite3_stmt** statement) {
     sqlite3_finalize(*statement);
@@ -62,6 +70,17 @@ void CloseDb(Journal* j) {
     if (j->Db) sqlite3_close(j->Db);
     j->Db = nullptr;
     j->LogBytes = 0;
+    if (j->LogFile >= 0) FileClose(j->LogFile);
+    j->LogFile = -1;
+    j->Batches = 0;
+}
+
+// Sets what the log holds so far to be written to the disk, without
+// waiting. Its own handle: SQLite's is not to be had. The log is made at
+// the connection's first write; until then there is nothing to write.
+void StartLogWriteback(Journal* j) {
+    if (j->LogFile < 0) j->LogFile = FileOpen((j->Path + "-wal").c_str(), OpenRead);
+    if (j->LogFile >= 0) FileStartWriteback(j->LogFile);
 }
 
 bool Fail(Journal* j, const std::string& problem) {
@@ -83,29 +102,38 @@ bool Prepare(Journal* j, const std::string& sql, sqlite3_stmt** statement) {
 // without a tail or an undo (mark old's every entry), any field's, a whole
 // record's. The rest are null, and each value bound costs about as much
 // as SQLite's work on the row itself. The run's number is ?1, shared by
-// every entry of an insert.
+// every entry of an insert, and so is a plain entry's field, ?2: a batch
+// of them is of one field.
 enum EntryShape { PlainField, AnyField, WholeRecord };
-const char* const ShapeColumns[] = {"Record, Name, Field, Old, New",
+const char* const ShapeColumns[] = {"Field, Record, Name, Old, New",
                                     "Record, Name, Field, Old, New, OldTail, NewTail, Undoes",
                                     "Record, Name, Bytes, Undoes"};
-const int ShapeValues[] = {5, 8, 4};
+const int ShapeShared[] = {2, 1, 1};  // values shared by the entries of an insert, the run's included
+const int ShapeValues[] = {4, 8, 4};  // values of each entry
 
 EntryShape ShapeOf(const PendingEntry& e) {
     if (e.Field < 0) return WholeRecord;
     return e.Old.Tail.empty() && e.New.Tail.empty() && !e.Undoes ? PlainField : AnyField;
 }
 
-// The insert of rows entries of values values each, into columns. OR
-// FAIL: an insert of several rows that may stop halfway otherwise keeps a
-// copy of every page it changes to take them back, and a failed one is
-// rolled back whole by its caller anyway. The ids are SQLite's own, one
-// past the largest, which it finds without a search; InsertPending checks
-// that they are the ones it counted on.
-std::string InsertSql(const char* columns, int values, int rows) {
+// True when b can go in the same insert as a.
+bool Alike(const PendingEntry& a, const PendingEntry& b) {
+    EntryShape shape = ShapeOf(a);
+    return ShapeOf(b) == shape && (shape != PlainField || a.Field == b.Field);
+}
+
+// The insert of rows entries of a shape. OR FAIL: an insert of several
+// rows that may stop halfway otherwise keeps a copy of every page it
+// changes to take them back, and a failed one is rolled back whole by its
+// caller anyway. The ids are SQLite's own, one past the largest, which it
+// finds without a search; InsertPending checks that they are the ones it
+// counted on.
+std::string InsertSql(EntryShape shape, int rows) {
     std::string row = "(?1";
-    for (int v = 0; v < values; ++v) row += ", ?";
+    if (ShapeShared[shape] == 2) row += ", ?2";
+    for (int v = 0; v < ShapeValues[shape]; ++v) row += ", ?";
     row += ")";
-    std::string sql = std::string("INSERT OR FAIL INTO Entries(Run, ") + columns + ") VALUES ";
+    std::string sql = std::string("INSERT OR FAIL INTO Entries(Run, ") + ShapeColumns[shape] + ") VALUES ";
     for (int r = 0; r < rows; ++r) sql += (r ? ", " : "") + row;
     return sql;
 }
@@ -125,8 +153,8 @@ int CountLog(void* context, sqlite3* db, const char*, int pages) {
 
 bool PrepareInserts(Journal* j) {
     for (int shape = PlainField; shape <= WholeRecord; ++shape)
-        if (!Prepare(j, InsertSql(ShapeColumns[shape], ShapeValues[shape], 1), &j->InsertOne[shape]) ||
-            !Prepare(j, InsertSql(ShapeColumns[shape], ShapeValues[shape], BatchRows), &j->InsertBatch[shape]))
+        if (!Prepare(j, InsertSql(EntryShape(shape), 1), &j->InsertOne[shape]) ||
+            !Prepare(j, InsertSql(EntryShape(shape), BatchRows), &j->InsertBatch[shape]))
             return false;
     return true;
 }
@@ -261,53 +289,59 @@ void BindUndoes(sqlite3_stmt* s, int index, const PendingEntry& e) {
         sqlite3_bind_null(s, index);
 }
 
-// Binds e's values from parameter first on, as its shape has them.
+// Binds e's own values from parameter first on, as its shape has them.
 void BindEntry(sqlite3_stmt* s, int first, EntryShape shape, const PendingEntry& e) {
     sqlite3_bind_int64(s, first, e.Record);
     sqlite3_bind_text(s, first + 1, e.Name.data(), int(e.Name.size()), SQLITE_STATIC);
-    if (shape == WholeRecord) {
+    switch (shape) {
+    case PlainField:
+        BindFormValue(s, first + 2, e.Old);
+        BindFormValue(s, first + 3, e.New);
+        break;
+    case AnyField:
+        sqlite3_bind_text(s, first + 2, RecordFields[e.Field].Name, -1, SQLITE_STATIC);
+        BindFormValue(s, first + 3, e.Old);
+        BindFormValue(s, first + 4, e.New);
+        BindTail(s, first + 5, e.Old.Tail);
+        BindTail(s, first + 6, e.New.Tail);
+        BindUndoes(s, first + 7, e);
+        break;
+    case WholeRecord:
         if (e.Bytes)
             sqlite3_bind_blob(s, first + 2, e.Bytes, RecordSize, SQLITE_STATIC);
         else
             sqlite3_bind_null(s, first + 2);
         BindUndoes(s, first + 3, e);
-        return;
-    }
-    sqlite3_bind_text(s, first + 2, RecordFields[e.Field].Name, -1, SQLITE_STATIC);
-    BindFormValue(s, first + 3, e.Old);
-    BindFormValue(s, first + 4, e.New);
-    if (shape == AnyField) {
-        BindTail(s, first + 5, e.Old.Tail);
-        BindTail(s, first + 6, e.New.Tail);
-        BindUndoes(s, first + 7, e);
+        break;
     }
 }
 
 // True when the last insert's entries took the ids up to NextId.
 bool IdsAsCounted(Journal* j) { return sqlite3_last_insert_rowid(j->Db) == j->NextId - 1; }
 
-// Inserts rows pending entries of one shape from first on, in one
-// statement.
+// Inserts rows alike pending entries from first on, in one statement.
 bool InsertRows(Journal* j, size_t first, int rows) {
     EntryShape shape = ShapeOf(Pending[first]);
     sqlite3_stmt* s = rows == 1 ? j->InsertOne[shape] : j->InsertBatch[shape];
     sqlite3_bind_int64(s, 1, j->Run);
-    for (int r = 0; r < rows; ++r) BindEntry(s, 2 + r * ShapeValues[shape], shape, Pending[first + r]);
+    if (shape == PlainField) sqlite3_bind_text(s, 2, RecordFields[Pending[first].Field].Name, -1, SQLITE_STATIC);
+    for (int r = 0; r < rows; ++r)
+        BindEntry(s, ShapeShared[shape] + 1 + r * ShapeValues[shape], shape, Pending[first + r]);
     j->NextId += rows;
-    return Step(s) && IdsAsCounted(j);
+    bool ok = Step(s) && IdsAsCounted(j);
+    if (rows > 1 && ++j->Batches % WritebackBatches == 0) StartLogWriteback(j);
+    return ok;
 }
 
 // Inserts the pending entries, in the order built: a batch where BatchRows
-// of one shape follow each other, one by one otherwise. Without all, a
-// tail that may yet grow into a batch waits at the front. Each takes the
-// next id.
+// alike follow each other, one by one otherwise. Without all, a tail that
+// may yet grow into a batch waits at the front. Each takes the next id.
 bool InsertPending(Journal* j, bool all) {
     size_t done = 0;
     bool ok = true;
     while (ok && done < PendingCount) {
-        EntryShape shape = ShapeOf(Pending[done]);
         size_t alike = 1;
-        while (alike < size_t(BatchRows) && done + alike < PendingCount && ShapeOf(Pending[done + alike]) == shape)
+        while (alike < size_t(BatchRows) && done + alike < PendingCount && Alike(Pending[done], Pending[done + alike]))
             ++alike;
         if (alike == size_t(BatchRows)) {
             ok = InsertRows(j, done, BatchRows);
@@ -330,6 +364,12 @@ bool InsertPending(Journal* j, bool all) {
 // yet; nullptr when there is none.
 JournalExpected* FindExpected(Journal* j, uint32_t number, uint64_t hash) {
     std::vector<JournalExpected>& v = j->Expected;
+    // Mark old writes in the order it staged: the next one is tried first.
+    size_t next = j->ExpectedNext;
+    if (next < v.size() && v[next].Number == number && !v[next].Seen && v[next].Hash == hash) {
+        j->ExpectedNext = next + 1;
+        return &v[next];
+    }
     size_t low = 0, high = v.size();
     while (low < high) {
         size_t mid = (low + high) / 2;
@@ -545,6 +585,7 @@ void JournalCommitExpected(Journal* j) {
         return;
     }
     for (const JournalExpected& e : j->Expected) j->RunEntries += e.Count;
+    j->ExpectedNext = 0;
     // Looked up by record number as the writes come.
     std::vector<JournalExpected>& v = j->Expected;
     bool sorted = true;

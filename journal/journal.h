@@ -64,6 +64,8 @@ struct Journal {
     sqlite3_stmt* MarkFailed = nullptr;
     int64_t NextId = 0;          // the id the next entry takes, inside a transaction
     int64_t LogBytes = 0;        // what the log holds that is not in the database yet
+    int LogFile = -1;            // the log, opened to start its writing to the disk
+    unsigned Batches = 0;        // batch inserts since then
 
     // The run in progress: the entries of one command.
     const char* Action = nullptr;  // nullptr between runs
@@ -75,6 +77,7 @@ struct Journal {
     bool StagingMadeRun = false;   // which put the run's row in
     std::vector<int64_t> WriteIds;  // the entries of the write in progress
     std::vector<JournalExpected> Expected;
+    size_t ExpectedNext = 0;       // where the next write's staged change most likely is
     std::vector<JournalUndoTag> UndoTags;  // sorted by number before each use
     bool TagsSorted = true;
 };

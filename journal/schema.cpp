@@ -110,9 +110,11 @@ bool PrepareJournalSchema(sqlite3* db, bool forWriting, std::string* problem) {
         sqlite3_finalize(s);
         if (!wal) return Problem(db, "cannot be written", problem);
         if (!Exec(db, "PRAGMA synchronous = FULL")) return Problem(db, "cannot be written", problem);
-        // Room for a whole purge's entries of 65535 records (14 MB) before
-        // they spill into the log ahead of the commit; taken only as used.
-        Exec(db, "PRAGMA cache_size = -24576");
+        // Small: a run's pages go to the log as they fill, where the
+        // journal has the disk start on them before the commit's flush
+        // (see journal.cpp). A run's inserts fill pages one after another,
+        // so a page written early is seldom written again.
+        Exec(db, "PRAGMA cache_size = -2048");
         // A log that grew to hold a purge is cut back once it has been
         // folded in, rather than kept at its largest.
         Exec(db, "PRAGMA journal_size_limit = 4194304");
