@@ -140,15 +140,21 @@ std::string InsertSql(EntryShape shape, int rows) {
 
 // Stands in for SQLite's check after each commit (see the top): only
 // keeps count of what the log holds.
-int CountLog(void* context, sqlite3* db, const char*, int pages) {
+int CountLog(void* context, sqlite3*, const char*, int pages) {
     Journal* j = (Journal*)context;
-    sqlite3_stmt* s = nullptr;
-    int64_t pageSize = 4096;
-    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        pageSize = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    j->LogBytes = int64_t(pages) * pageSize;
+    j->LogBytes = int64_t(pages) * j->PageBytes;
     return SQLITE_OK;
+}
+
+// The size of the database's pages: a journal made by an earlier version
+// keeps smaller ones.
+int64_t PageBytesOf(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    int64_t bytes = 4096;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        bytes = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return bytes;
 }
 
 bool PrepareInserts(Journal* j) {
@@ -186,7 +192,10 @@ bool OpenDb(Journal* j, bool forWriting) {
         CloseDb(j);
         return false;
     }
-    if (forWriting) sqlite3_wal_hook(j->Db, CountLog, j);
+    if (forWriting) {
+        j->PageBytes = PageBytesOf(j->Db);
+        sqlite3_wal_hook(j->Db, CountLog, j);
+    }
     return true;
 }
 

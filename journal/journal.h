@@ -64,6 +64,7 @@ struct Journal {
     sqlite3_stmt* MarkFailed = nullptr;
     int64_t NextId = 0;          // the id the next entry takes, inside a transaction
     int64_t LogBytes = 0;        // what the log holds that is not in the database yet
+    int64_t PageBytes = 0;       // the size of the database's pages
     int LogFile = -1;            // the log, opened to start its writing to the disk
     unsigned Batches = 0;        // batch inserts since then
 
