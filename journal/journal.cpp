@@ -20,8 +20,7 @@
 //    (SQLite's own check does that after a commit once the log passes a
 //    thousand pages, copying a purge's 10 MB a second time before the
 //    purge may go on): JournalTidy does it once the editor has waited a
-//    second for a key, and closing the journal does it when no other
-//    program has it open.
+//    second for a key, and as the journal is closed.
 #include "journal/journal.h"
 
 #include <sqlite3.h>
@@ -491,6 +490,9 @@ void JournalAttach(Journal* j, const std::string& userPath, int userFile, const 
 }
 
 void JournalDetach(Journal* j) {
+    // Closing folds the log back only when no other program has the
+    // journal open; the passive fold copies what it can all the same.
+    JournalTidy(j);
     CloseDb(j);
     j->State = JournalOff;
     j->Action = nullptr;

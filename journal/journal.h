@@ -94,7 +94,8 @@ std::string JournalPathFor(const std::string& userPath);
 // not); makes and writes nothing yet.
 void JournalAttach(Journal* journal, const std::string& userPath, int userFile, const char* program);
 
-// Closes the journal's database; the journal is off afterwards.
+// Folds a large log back (JournalTidy) and closes the journal's database;
+// the journal is off afterwards.
 void JournalDetach(Journal* journal);
 
 // The journal's file name without its folder, for messages: "user.jnl".
@@ -142,7 +143,7 @@ void JournalClearUndoTags(Journal* journal);
 // few megabytes; a no-op otherwise, or when the journal is not open for
 // writing. The commits of a run never do this themselves, so a purge's
 // megabytes are not copied twice while the sysop waits: the editor calls
-// it each second it waits for a key, and closing the journal does it too.
+// it each second it waits for a key, and JournalDetach calls it too.
 void JournalTidy(Journal* journal);
 
 // Mark old over the whole file (userfile/markold.h's MarkOldCallers) with
