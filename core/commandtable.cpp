@@ -33,6 +33,7 @@ const EditorCommand EditorCommands[] = {
     {{'i'}, {6, 58, 0, "I ... Next Deleted"}, NextMarkedCommand, 'I'},
     {{'u'}, {7, 2, 0, "U ... Undelete"}, Undelete, 'U'},
     {{'r'}, {7, 22, 0, "R ... Revert"}, Revert, 'R'},
+    {{'l'}, {7, 38, 0, "L ... List Callers"}, ListCommand, 'L'},
     {{KeyF1}, {0, 0, 0, nullptr}, HelpCommand, '?'},
     {{KeyF10}, {0, 0, 0, nullptr}, QuitCommand, 'Q'},
 };

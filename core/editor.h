@@ -133,6 +133,11 @@ void MarkOldFrom(FormState* form, uint16_t days);
 // messages; ends the editor when the new file cannot be opened.
 void RunPurge(FormState* form, const std::string& openedPath);
 
+// The caller list in place of the form: sorted, filtered with the query
+// language, searched by name, records marked and unmarked; Enter opens
+// the highlighted record on the form, Esc goes back to the one it was on.
+void ListCommand(FormState* form);
+
 // The "?" command: asks for a key, shows its topic, redraws the form.
 void HelpCommand(FormState* form);
 
