@@ -60,14 +60,22 @@ int CompareNames(const CallerList& list, const ListedCaller& a, const ListedCall
     return int(a.NameLength) - int(b.NameLength);
 }
 
-// The first eight folded characters of a name as one number in the same
-// order, so most comparisons of a sort by name are one of numbers.
-uint64_t NamePrefix(const CallerList& list, const ListedCaller& c) {
+// Eight folded characters of a name from at on, as one number in the same
+// order: a name's first sixteen decide most comparisons of a sort by name.
+uint64_t NameChunk(const CallerList& list, const ListedCaller& c, size_t at) {
     const unsigned char* name = (const unsigned char*)list.Text.data() + c.TextAt;
     uint64_t key = 0;
-    for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < c.NameLength ? FoldLetter(name[i]) : 0);
+    for (size_t i = at; i < at + 8; ++i) key = key << 8 | (i < c.NameLength ? FoldLetter(name[i]) : 0);
     return key;
 }
+
+// What a sort orders: the values it sorts by, packed beside the record
+// number, so the sort moves small keys and rarely looks at the entries.
+struct SortKey {
+    uint64_t High;
+    uint64_t Low;
+    uint16_t Number;
+};
 
 }  // namespace
 
@@ -148,34 +156,41 @@ void ArrangeCallers(CallerList* list) {
     bool filtered = !list->Selected.empty();
     for (size_t i = 0; i < count; ++i)
         if (!filtered || (i < list->Selected.size() && list->Selected[i])) shown.push_back(uint16_t(i + 1));
+    if (list->Order == ByNumber) return;
     const std::vector<ListedCaller>& callers = list->Callers;
-    auto entry = [&](uint16_t n) -> const ListedCaller& { return callers[n - 1]; };
-    // Every order ends in the record number, so records alike stay in file order.
-    switch (list->Order) {
-    case ByNumber: break;
-    case ByName: {
-        std::vector<uint64_t> prefix(count + 1);
-        for (uint16_t n : shown) prefix[n] = NamePrefix(*list, entry(n));
-        std::sort(shown.begin(), shown.end(), [&](uint16_t a, uint16_t b) {
-            if (prefix[a] != prefix[b]) return prefix[a] < prefix[b];
-            int order = CompareNames(*list, entry(a), entry(b));
-            return order != 0 ? order < 0 : a < b;
-        });
-        break;
+    // Every order ends in the record number, so records alike stay in
+    // file order.
+    if (list->Order != ByName) {
+        std::vector<uint64_t> keys;
+        keys.reserve(shown.size());
+        for (uint16_t n : shown) {
+            const ListedCaller& c = callers[n - 1];
+            uint64_t value = list->Order == ByLastCall ? c.LastCall : 0xFFFFu - c.TimesCalled;  // the most first
+            keys.push_back(value << 16 | n);
+        }
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i) shown[i] = uint16_t(keys[i] & 0xFFFF);
+        return;
     }
-    case ByLastCall:
-        std::sort(shown.begin(), shown.end(), [&](uint16_t a, uint16_t b) {
-            uint32_t x = entry(a).LastCall, y = entry(b).LastCall;
-            return x != y ? x < y : a < b;
-        });
-        break;
-    case ByTimesCalled:
-        std::sort(shown.begin(), shown.end(), [&](uint16_t a, uint16_t b) {
-            uint16_t x = entry(a).TimesCalled, y = entry(b).TimesCalled;
-            return x != y ? x > y : a < b;
-        });
-        break;
+    std::vector<SortKey> keys;
+    keys.reserve(shown.size());
+    for (uint16_t n : shown) keys.push_back({NameChunk(*list, callers[n - 1], 0), NameChunk(*list, callers[n - 1], 8), n});
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.High != b.High) return a.High < b.High;
+        return a.Low != b.Low ? a.Low < b.Low : a.Number < b.Number;
+    });
+    // Names alike in their first sixteen characters are told apart by the
+    // rest, each such run in file order where they are alike.
+    for (size_t i = 0; i < keys.size();) {
+        size_t end = i + 1;
+        while (end < keys.size() && keys[end].High == keys[i].High && keys[end].Low == keys[i].Low) ++end;
+        if (end - i > 1 && callers[keys[i].Number - 1].NameLength >= 16)
+            std::stable_sort(keys.begin() + long(i), keys.begin() + long(end), [&](const SortKey& a, const SortKey& b) {
+                return CompareNames(*list, callers[a.Number - 1], callers[b.Number - 1]) < 0;
+            });
+        i = end;
     }
+    for (size_t i = 0; i < keys.size(); ++i) shown[i] = keys[i].Number;
 }
 
 long LineOfRecord(const CallerList& list, uint16_t number) {
