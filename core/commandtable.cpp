@@ -34,6 +34,7 @@ const EditorCommand EditorCommands[] = {
     {{'u'}, {7, 2, 0, "U ... Undelete"}, Undelete, 'U'},
     {{'r'}, {7, 22, 0, "R ... Revert"}, Revert, 'R'},
     {{'l'}, {7, 38, 0, "L ... List Callers"}, ListCommand, 'L'},
+    {{'h'}, {7, 58, 0, "H ... History"}, HistoryViewCommand, 'H'},
     {{KeyF1}, {0, 0, 0, nullptr}, HelpCommand, '?'},
     {{KeyF10}, {0, 0, 0, nullptr}, QuitCommand, 'Q'},
 };

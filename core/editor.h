@@ -138,6 +138,10 @@ void RunPurge(FormState* form, const std::string& openedPath);
 // the highlighted record on the form, Esc goes back to the one it was on.
 void ListCommand(FormState* form);
 
+// The H command: the journal's entries of the caller on the form in the
+// record box, newest first, and undo of one ("No journal", "No history").
+void HistoryViewCommand(FormState* form);
+
 // The "?" command: asks for a key, shows its topic, redraws the form.
 void HelpCommand(FormState* form);
 

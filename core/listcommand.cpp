@@ -3,7 +3,7 @@
 // read again whenever its modification time has moved, before the next
 // key is handled and while the sysop looks, so what a key acts on is what
 // the file holds. D and U write only the record's mark, as mark old does,
-// onto the bytes the board left in the slot.
+// onto the bytes the board left in the slot, each journaled as "list".
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -227,10 +227,13 @@ void Mark(FormState* form, ListView* v, bool marked) {
         return;
     }
     if (bool(Word(asRead.Flags) & DeletedFlag) == marked) return;
-    MarkResult result = SetDeleteMark(form->File, form->Path.c_str(), n, asRead, marked);
+    WriteHooks hooks = BeginJournalRun(form, "list");
+    MarkResult result = SetDeleteMark(form->File, form->Path.c_str(), n, asRead, marked, &hooks);
+    bool journaled = EndJournalRun(form);
     switch (result.Outcome) {
     case MarkWritten:
         v->List.Callers[n - 1] = ListedFrom(result.Record, &v->List.Text);
+        if (!journaled) v->Message = marked ? "Marked, not journaled" : "Unmarked, not journaled";
         return;
     case MarkMoved: v->Message = "Record moved"; break;
     case MarkGone: v->Message = "Record gone"; break;

@@ -97,7 +97,9 @@ TEST(FormState, MarkersFollowEveryCommand) {
     EXPECT_EQ(Cells(s, 7, 2, 14), "U ... Undelete");
     EXPECT_EQ(Cells(s, 7, 22, 12), "R ... Revert");
     EXPECT_EQ(Cells(s, 7, 38, 18), "L ... List Callers");
-    EXPECT_EQ(Cells(s, 7, 56, 22), std::string(22, ' ')) << "the banner's second copy is gone";
+    EXPECT_EQ(Cells(s, 7, 58, 13), "H ... History");
+    EXPECT_EQ(Cells(s, 7, 34, 4), std::string(4, ' ')) << "the banner's second copy is gone";
+    EXPECT_EQ(Cells(s, 7, 56, 2), std::string(2, ' '));
 
     struct Step {
         const char* keys;

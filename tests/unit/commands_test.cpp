@@ -240,10 +240,11 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
 }
 
 // A key with no command throws away what was typed behind it and does
-// nothing else. (U and R were such keys until undelete and revert.)
+// nothing else. (U, R, H and L were such keys until undelete, revert,
+// history and the caller list.)
 TEST_F(EditorFileTest, UnrecognisedKeysDoNothing) {
     Write(Callers(3));
-    std::string keys = "ghjstwxyGHJSTWXY0123456789\t/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
+    std::string keys = "gjstwxyGJSTWXY0123456789\t/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
     keys += std::string("\0\x01\x7f\x80\xc8\xff", 6);
     for (char key : keys) {
         ResetConsole();
