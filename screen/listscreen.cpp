@@ -76,7 +76,8 @@ void DrawListFrame(const ListColumns& columns) {
     PutPadded("Privilege", PrivilegeWidth + gap);
     PutPadded("Last call", DateWidth + gap);
     PrintFormatted("%*s", CallsWidth, "Calls");
-    EraseToEndOfLine();
+    // A full line leaves the cursor on its last cell, which an erase would take.
+    if (FixedColumns(gap) + columns.Name + columns.City < TerminalGeometry.Columns) EraseToEndOfLine();
     MoveCursor(TerminalGeometry.BottomRow, 0);
     PutString(Keys);
     EraseToEndOfLine();
