@@ -337,11 +337,12 @@ TEST_F(CallerList, FollowsTheBoardsAppendAndRewrite) {
     EXPECT_NE(ScreenText(s.screen).find("Newt Newman"), std::string::npos);
     EXPECT_EQ(Shown(s), (std::vector<unsigned>{4, 2, 5, 1, 3, 8, 6, 7}));
     EXPECT_EQ(HighlightedRecord(s), 1u);
-    // The board's log-off moves record 7 to the top; the next key acts on
-    // the list as the file has it, the highlight still on record 1.
-    ASSERT_EQ(RunBoard(scratch.Path("user.bbs"), {"set", "7", "TimesCalled", "500"}), 0);
-    ASSERT_TRUE(KeysUntilOn(&s, "\x1b[B", 3)) << ScreenText(s.screen);
-    EXPECT_EQ(Shown(s), (std::vector<unsigned>{7, 4, 2, 5, 1, 3, 8, 6}));
+    // The board's write moves record 3 below record 8; the key typed at
+    // once acts on the list as the file has it, the highlight still on
+    // record 1, so Down goes to record 8 (on the list as it was, to 3).
+    ASSERT_EQ(RunBoard(scratch.Path("user.bbs"), {"set", "3", "TimesCalled", "0"}), 0);
+    ASSERT_TRUE(KeysUntilOn(&s, "\x1b[B", 8)) << ScreenText(s.screen);
+    EXPECT_EQ(Shown(s), (std::vector<unsigned>{4, 2, 5, 1, 8, 3, 6, 7}));
     Keys(&s, "q", "Command:", 0);
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s), 0);
