@@ -148,10 +148,15 @@ TEST_F(CallerList, LayoutOnTheDemoBoard) {
     // The highlight starts on the record the form was on.
     EXPECT_EQ(HighlightedRow(s), FirstRow);
 
-    // The last screen ends on the caller with no last call.
+    // The last screen ends on the caller with no last call; Ctrl-L sends
+    // it whole again.
     Keys(&s, "\x1b[F");
     EXPECT_EQ(HighlightedRow(s), FirstRow + Rows - 1);
     for (int row = FirstRow; row < FirstRow + Rows; ++row) expectLine(row, unsigned(row + 41 - Rows - FirstRow + 1));
+    size_t before = s.output.size();
+    Keys(&s, "\x0c");
+    EXPECT_NE(s.output.find("\x1b[2J", before), std::string::npos) << "Ctrl-L sent no whole screen";
+    EXPECT_EQ(HighlightedRow(s), FirstRow + Rows - 1);
 
     // Esc goes back to the form on its record, the whole screen sent.
     size_t from = s.output.size();
@@ -308,6 +313,33 @@ TEST_F(CallerList, FindGoesRoundTheEnd) {
     Keys(&s, "f\r");
     EXPECT_EQ(HighlightedRecord(s), 6u);
     Keys(&s, "\r", "RECORD #6 ", 10);
+    Keys(&s, "q");
+    EXPECT_EQ(PtyWaitExit(&s), 0);
+}
+
+// L saves a changed record first, as moving does; a new caller not yet in
+// the file is left as it is, the highlight on the last line.
+TEST_F(CallerList, SavesAChangedRecordFirst) {
+    Start(SortBoard());
+    Keys(&s, "c\x18" "austin tx\r", "CITY: Austin Tx");
+    Keys(&s, "d", "CHANGED");
+    Open("Callers: 7 of 7");
+    std::string line = ScreenRow(s.screen, FirstRow);
+    EXPECT_EQ(line.substr(0, 6), "    1*") << line;
+    EXPECT_NE(line.find("Austin Tx"), std::string::npos) << line;
+    std::vector<UserRecord> file = ReadCallerFile(scratch.Path("user.bbs"));
+    ASSERT_EQ(file.size(), 7u);
+    EXPECT_EQ(TEXT(file[0], City), "Austin Tx");
+    EXPECT_EQ(Word(file[0].Flags), DeletedFlag);
+    Keys(&s, "\x1b", "Command:", 0);
+    EXPECT_EQ(Cells(s, 10, 53, 25), "           MARKED DELETED");
+
+    Keys(&s, "e", "RECORD #8 ", 10);
+    Open("Callers: 7 of 7");
+    EXPECT_EQ(HighlightedRecord(s), 7u);
+    Keys(&s, "\x1b", "Command:", 0);
+    ASSERT_TRUE(PtyWaitForText(&s, "RECORD #8 ", 10)) << ScreenText(s.screen);
+    EXPECT_EQ(ReadCallerFile(scratch.Path("user.bbs")).size(), 7u);
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s), 0);
 }
