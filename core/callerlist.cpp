@@ -18,7 +18,7 @@ namespace {
 const uint32_t SecondsADay = 86400;
 const int FirstYear = 1980;  // the stamps' years are 1980 to 2079
 
-// The first count characters of a text field, up to its zero.
+// The characters of a text field of size bytes, up to its zero.
 uint8_t TextLength(const char* field, size_t size) {
     size_t n = 0;
     while (n < size && field[n]) ++n;

@@ -70,8 +70,8 @@ long FindInList(const CallerList& list, long line, const char* text);
 // What line (an index in list.Shown) shows.
 ListLine LineValues(const CallerList& list, long line);
 
-// The values of record, numbered number, as the list holds them; its name
-// and city are appended to *text.
+// The values of record as the list holds them; its name and city are
+// appended to *text, where the entry's TextAt finds them.
 ListedCaller ListedFrom(const UserRecord& record, std::string* text);
 
 // The last call of a list entry as a date, false when it has none.
