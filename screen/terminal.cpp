@@ -49,6 +49,7 @@ int CsiKey(const char* parameters, int final) {
     case 'B': return none ? KeyDown : 0;
     case 'H': return none ? KeyHome : 0;
     case 'F': return none ? KeyEnd : 0;
+    case 'Z': return none ? KeyBackTab : 0;
     case '~':
         if (!std::strcmp(parameters, "1") || !std::strcmp(parameters, "7")) return KeyHome;
         if (!std::strcmp(parameters, "4") || !std::strcmp(parameters, "8")) return KeyEnd;
@@ -159,6 +160,8 @@ void MoveCursor(int row, int column) {
 }
 
 void EraseToEndOfLine() { Send("\033[0K", 4); }
+
+void SetReverse(bool on) { on ? Send("\033[7m", 4) : Send("\033[m", 3); }
 
 void ClearScreen() {
     MoveCursor(0, 0);

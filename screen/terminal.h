@@ -41,10 +41,15 @@ const int KeyEnd = 0x600;
 const int KeyRedraw = 0x700;  // not typed: the screen must be drawn again
 const int KeyF1 = 0x800;
 const int KeyF10 = 0x900;
+const int KeyBackTab = 0xA00;  // Shift-Tab, ESC [ Z
 
 void InitTerminalGeometry();
 void MoveCursor(int row, int column);
 void EraseToEndOfLine();
+
+// Whether what is written from now on shows in reverse video; every
+// caller that turns it on turns it off again before it draws anything else.
+void SetReverse(bool on);
 
 // Blanks the whole screen, whatever its size, and leaves the cursor at the
 // top left.
