@@ -56,6 +56,7 @@ struct UsersOptions {
     std::string Output;     // report: the file to write, "" for standard output
     unsigned Top = 10;      // report: callers in each top list
     bool NoNames = false;   // report: names and cities left out
+    std::vector<std::string> Assignments;  // set: FIELD=VALUE, as given
 };
 
 int ListCommand(const UsersOptions& options);
@@ -66,6 +67,7 @@ int SweepCommand(const UsersOptions& options);
 int PurgeCommand(const UsersOptions& options);
 int UnpurgeCommand(const UsersOptions& options);
 int SqlCommand(const UsersOptions& options);
+int SetCommand(const UsersOptions& options);
 int ReportCommand(const UsersOptions& options);
 
 // Writes "sysop-users: PATH: message" to standard error and returns

@@ -124,6 +124,14 @@ std::string ScreenRowUtf8(const TermScreen* screen, int row) {
     return text;
 }
 
+bool ScreenReverse(const TermScreen* screen, int row, int col) {
+    VTermScreenCell cell;
+    VTermPos pos;
+    pos.row = row;
+    pos.col = col;
+    return vterm_screen_get_cell(screen->vs, pos, &cell) && cell.attrs.reverse;
+}
+
 ScreenPos ScreenCursor(const TermScreen* screen) {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(screen->vt), &pos);

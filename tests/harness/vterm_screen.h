@@ -43,6 +43,9 @@ std::string ScreenRowUtf8(const TermScreen* screen, int row);
 // a plain byte nor one the program sent. Out of range gives '\0'.
 char ScreenCell(const TermScreen* screen, int row, int col);
 
+// Whether the cell at row, col shows in reverse video.
+bool ScreenReverse(const TermScreen* screen, int row, int col);
+
 // Where the cursor is. After writing in the last column the cursor stays on
 // that column until the next character wraps it.
 ScreenPos ScreenCursor(const TermScreen* screen);

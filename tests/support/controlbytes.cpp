@@ -2,16 +2,20 @@
 #include "tests/support/controlbytes.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the editor's own sequence at out[i] (an ESC): erase to the end
-// of the line, clear the screen, or a cursor position with both numbers; 0
-// for anything else.
+// of the line, clear the screen, normal or reverse video, or a cursor
+// position with both numbers; 0 for anything else.
 size_t OwnSequence(const std::string& out, size_t i) {
-    if (out.compare(i, 4, "\033[0K") == 0 || out.compare(i, 4, "\033[2J") == 0) return 4;
+    for (const char* fixed : {"\033[0K", "\033[2J", "\033[m", "\033[7m"}) {
+        size_t n = std::strlen(fixed);
+        if (out.compare(i, n, fixed) == 0) return n;
+    }
     size_t j = i + 1;
     if (j >= out.size() || out[j] != '[') return 0;
     size_t digits = 0;
