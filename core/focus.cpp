@@ -92,7 +92,8 @@ void AskAnswer(FormState* form, const RecordField& field, const char* prompt) {
     char answer[84];
     EntryResult entry = EnterField(answer, prompt, WholeLineAnswer, start.c_str());
     if (entry == EntryCancelled) ShowStatus("Cancelled");
-    if (entry != EntryStored) return;
+    // An empty start left empty is no answer either.
+    if (entry != EntryStored || start == answer) return;
     UserRecord changed = form->Record;
     AnswerOutcome outcome = StoreFieldAnswer(field, answer, GetSwitchChar(), &changed);
     if (outcome != AnswerStored) {
