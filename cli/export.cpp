@@ -50,8 +50,10 @@ void MakeJsonKeys() {
     }
 }
 
+// The record number's column names the texts' encoding, which follows the
+// locale, so that import reads them back under any locale.
 void CsvHeader(bool withPasswords) {
-    OutString("Record");
+    OutString(TextIsUtf8 ? "Record (UTF-8)" : "Record (CP437)");
     for (size_t i = 0; i < RecordFieldCount; ++i) {
         const RecordField& f = RecordFields[i];
         bool leftOut = f.Secret && !withPasswords;

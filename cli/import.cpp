@@ -1,8 +1,12 @@
 // import: a new caller file from an export, or from a spreadsheet edited
-// from one. Every value must be storable exactly as written; every problem
-// is reported with its line (CSV) or element (JSON) and field, and the new
-// file appears only when all records are good: the records go into a
-// temporary file beside it, which takes the new name at the end.
+// from one. Every value must be storable exactly as written, and the file
+// must be shaped as an export is (each column or key once, values of the
+// types the export gives them); every problem is reported with its line
+// (CSV) or element (JSON) and field, and the new file appears only when
+// all records are good: the records go into a temporary file beside it,
+// which takes the new name at the end. An interrupt, terminate or hang-up
+// signal removes that temporary file; one that a kill left behind is named
+// when the next import finds it.
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -10,8 +14,9 @@
 
 #include "cli/output.h"
 #include "cli/users.h"
-#include "userfile/cp437.h"
 #include "system/files.h"
+#include "system/signalcleanup.h"
+#include "userfile/cp437.h"
 #include "userfile/fields.h"
 #include "userfile/fieldtext.h"
 #include "userfile/problems.h"
@@ -27,21 +32,33 @@ struct Import {
     unsigned long Errors = 0, Warnings = 0;
     bool PasswordsLeftOut = false;
     std::string Trailing;     // bytes after the last record
+    bool HasTrailing = false;
+    unsigned long TrailingLine = 0;  // CSV: the line of the trailing row
     std::vector<UserRecord> Block;
     unsigned long Written = 0;  // records in the temporary file so far
     bool WriteFailed = false;
     bool ReadFailed = false;  // a read of the export failed: what came is not all of it
 };
 
+// Says a problem; where 0 names no line or element (a JSON key of the
+// whole export).
 void Report(Import* in, bool error, unsigned long where, const std::string& field, const std::string& message) {
     ++(error ? in->Errors : in->Warnings);
     // What a cut-off input looks like to the parser is not a fault of the
     // export; the read error is said instead.
     if (in->ReadFailed) return;
-    std::string text = in->Place + " " + std::to_string(where) + ": ";
+    std::string text = where ? in->Place + " " + std::to_string(where) + ": " : "";
     if (!field.empty()) text += field + ": ";
     std::fprintf(stderr, "sysop-users: %s: %s%s%s\n", in->From.c_str(), error ? "" : "warning: ", text.c_str(),
                  message.c_str());
+}
+
+// A value as a message shows it: its first 40 bytes, control bytes as ?.
+std::string Shown(const std::string& value) {
+    std::string shown = value.substr(0, 40);
+    for (char& c : shown)
+        if ((unsigned char)c < 32 || c == 127) c = '?';
+    return value.size() > 40 ? shown + "..." : shown;
 }
 
 void FlushBlock(Import* in) {
@@ -68,9 +85,12 @@ bool DecodeText(const std::string& text, bool utf8, std::string* bytes) {
     return true;
 }
 
+bool IsNumberKind(const RecordField& f) { return !FieldHasTail(f) && f.Kind != FieldOpaque; }
+
 // Stores one field's value (and a text's tail) into record, the text
 // converted from UTF-8 first when utf8; the message of what cannot be
-// stored, or "" when it was.
+// stored, or "" when it was. A number refused names the value, which may
+// be far out of range or no number at all.
 std::string StoreField(const RecordField& f, const std::string& value, const std::string& tail, bool utf8,
                        UserRecord* record) {
     std::string decoded;
@@ -78,7 +98,9 @@ std::string StoreField(const RecordField& f, const std::string& value, const std
         if (!DecodeText(value, utf8, &decoded)) return "a character that code page 437 does not have";
         return ParseFieldForm(f, decoded, tail, record);
     }
-    return ParseFieldForm(f, value, tail, record);
+    std::string problem = ParseFieldForm(f, value, tail, record);
+    if (!problem.empty() && IsNumberKind(f)) problem += ": " + Shown(value);
+    return problem;
 }
 
 // Takes a finished record: its warnings, then into the block.
@@ -176,9 +198,91 @@ struct CsvColumns {
     std::vector<int> Of = std::vector<int>(RecordFieldCount, -1);
     std::vector<int> TailOf = std::vector<int>(RecordFieldCount, -1);
     int Record = -1;
+    size_t Count = 0;  // cells of the header, which every row must have
+    int Utf8 = -1;     // the texts' encoding the header declares: 1 UTF-8, 0 CP437, -1 none
 };
 
 const char LeftOutSuffix[] = " (left out)";  // CSV header of a secret column left out
+const char RecordColumn[] = "Record";
+
+bool EndsWith(const std::string& text, const char* ending) {
+    size_t n = std::strlen(ending);
+    return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
+}
+
+bool SameAscii(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return true;
+}
+
+// Takes a cell of the header into the columns; false, with the problem
+// said, when it cannot be taken. The record number's column says the
+// texts' encoding, "Record (UTF-8)" or "Record (CP437)"; an export made
+// before it did is plain "Record", and the locale says.
+bool TakeHeaderCell(Import* in, const std::string& cell, int c, CsvColumns* columns) {
+    int* slot = nullptr;
+    bool leftOut = false;
+    std::string name = cell;
+    if (cell.compare(0, std::strlen(RecordColumn), RecordColumn) == 0 &&
+        (cell.size() == std::strlen(RecordColumn) ||
+         (cell.size() >= 9 && cell[6] == ' ' && cell[7] == '(' && cell.back() == ')'))) {
+        name = RecordColumn;
+        slot = &columns->Record;
+        if (cell.size() > std::strlen(RecordColumn)) {
+            std::string encoding = cell.substr(8, cell.size() - 9);
+            if (SameAscii(encoding, "UTF-8"))
+                columns->Utf8 = 1;
+            else if (SameAscii(encoding, "CP437"))
+                columns->Utf8 = 0;
+            else {
+                Report(in, true, 1, cell, "not an encoding import reads (UTF-8 or CP437)");
+                return false;
+            }
+        }
+    }
+    for (size_t i = 0; i < RecordFieldCount && !slot; ++i) {
+        const RecordField& f = RecordFields[i];
+        leftOut = f.Secret && EndsWith(cell, LeftOutSuffix);
+        name = leftOut ? cell.substr(0, cell.size() - std::strlen(LeftOutSuffix)) : cell;
+        if (name == f.Name)
+            slot = &columns->Of[i];
+        else if (FieldHasTail(f) && name == std::string(f.Name) + TailSuffix)
+            slot = &columns->TailOf[i];
+    }
+    if (!slot) {
+        Report(in, false, 1, cell, "not a column of an export; ignored");
+        return true;
+    }
+    if (*slot >= 0) {
+        Report(in, true, 1, name, "a second column of this name");
+        return false;
+    }
+    *slot = c;
+    if (leftOut) in->PasswordsLeftOut = true;
+    return true;
+}
+
+// The row whose record number is "trailing": the bytes after the last
+// whole record, as hex in the Name column (where export puts it, so it
+// moves with that column), every other cell empty.
+void TakeTrailingRow(Import* in, unsigned long line, const std::vector<std::string>& row, const CsvColumns& columns) {
+    if (in->HasTrailing) {
+        Report(in, true, line, "", "a second trailing row");
+        return;
+    }
+    in->HasTrailing = true;
+    in->TrailingLine = line;
+    size_t hexAt = size_t(columns.Of[0]);
+    bool alone = !row[hexAt].empty();
+    for (size_t c = 0; c < row.size(); ++c)
+        if (c != hexAt && int(c) != columns.Record && !row[c].empty()) alone = false;
+    if (!alone)
+        Report(in, true, line, "", "a trailing row has the hex of the bytes in its Name column and nothing else");
+    else if (!ParseHexBytes(row[hexAt], &in->Trailing) || in->Trailing.size() >= RecordSize)
+        Report(in, true, line, "", "malformed hex of the trailing bytes");
+}
 
 bool ReadCsv(Import* in, int file) {
     static CsvReader reader;
@@ -195,37 +299,17 @@ bool ReadCsv(Import* in, int file) {
     // A spreadsheet may put a byte order mark before the first name.
     if (row[0].compare(0, 3, "\xEF\xBB\xBF") == 0) row[0].erase(0, 3);
     CsvColumns columns;
-    std::vector<bool> known(row.size(), false);
+    columns.Count = row.size();
+    for (size_t c = 0; c < row.size(); ++c) TakeHeaderCell(in, row[c], int(c), &columns);
     for (size_t i = 0; i < RecordFieldCount; ++i) {
         const RecordField& f = RecordFields[i];
-        for (size_t c = 0; c < row.size(); ++c) {
-            std::string name = row[c];
-            bool leftOut = f.Secret && name.size() > std::strlen(LeftOutSuffix) &&
-                           name.compare(name.size() - std::strlen(LeftOutSuffix), std::string::npos, LeftOutSuffix) == 0;
-            if (leftOut) name.resize(name.size() - std::strlen(LeftOutSuffix));
-            if (name == f.Name) {
-                columns.Of[i] = int(c);
-                known[c] = true;
-                if (leftOut) in->PasswordsLeftOut = true;
-            }
-            if (FieldHasTail(f) && name == std::string(f.Name) + TailSuffix) {
-                columns.TailOf[i] = int(c);
-                known[c] = true;
-            }
-        }
         if (columns.Of[i] < 0) Report(in, true, 1, f.Name, "missing column");
         if (FieldHasTail(f) && columns.TailOf[i] < 0)
             Report(in, true, 1, std::string(f.Name) + TailSuffix, "missing column");
     }
-    for (size_t c = 0; c < row.size(); ++c) {
-        if (row[c] == "Record") {
-            columns.Record = int(c);
-            known[c] = true;
-        }
-        if (!known[c]) Report(in, false, 1, row[c], "not a column of an export; ignored");
-    }
     if (in->Errors) return false;
     if (in->PasswordsLeftOut) Report(in, false, 1, "Password", "passwords were left out of this export; imported empty");
+    bool utf8 = columns.Utf8 < 0 ? TextIsUtf8 : columns.Utf8 == 1;
 
     for (;;) {
         unsigned long line = reader.Line;
@@ -235,27 +319,25 @@ bool ReadCsv(Import* in, int file) {
             Report(in, true, line, "", "malformed quoting");
             continue;
         }
-        if (columns.Record >= 0 && size_t(columns.Record) < row.size() && row[size_t(columns.Record)] == "trailing") {
-            std::string hex = row.size() > 1 ? row[columns.Record == 0 ? 1 : 0] : "";
-            if (!ParseHexBytes(hex, &in->Trailing) || in->Trailing.size() >= RecordSize)
-                Report(in, true, line, "", "malformed hex of the trailing bytes");
+        // A row of another width has its values under the wrong names.
+        if (row.size() != columns.Count) {
+            Report(in, true, line, "",
+                   std::to_string(row.size()) + " cells where the header has " + std::to_string(columns.Count));
             continue;
         }
-        if (!in->Trailing.empty()) Report(in, true, line, "", "a record after the trailing bytes");
+        if (columns.Record >= 0 && row[size_t(columns.Record)] == "trailing") {
+            TakeTrailingRow(in, line, row, columns);
+            continue;
+        }
+        if (in->HasTrailing) Report(in, true, line, "", "a record after the trailing bytes");
         UserRecord record;
         std::memset(&record, 0, sizeof record);
         bool good = true;
         for (size_t i = 0; i < RecordFieldCount; ++i) {
             const RecordField& f = RecordFields[i];
             if (f.Secret && in->PasswordsLeftOut) continue;
-            size_t c = size_t(columns.Of[i]);
-            size_t t = FieldHasTail(f) ? size_t(columns.TailOf[i]) : 0;
-            if (c >= row.size() || t >= row.size()) {
-                Report(in, true, line, f.Name, "missing column");
-                good = false;
-                continue;
-            }
-            std::string problem = StoreField(f, row[c], FieldHasTail(f) ? row[t] : "", TextIsUtf8, &record);
+            const std::string& tail = FieldHasTail(f) ? row[size_t(columns.TailOf[i])] : std::string();
+            std::string problem = StoreField(f, row[size_t(columns.Of[i])], tail, utf8, &record);
             if (!problem.empty()) {
                 Report(in, true, line, f.Name, problem);
                 good = false;
@@ -266,23 +348,51 @@ bool ReadCsv(Import* in, int file) {
     return true;
 }
 
-// ---- JSON: parsed one record at a time, each dropped once stored.
+// ---- JSON: parsed one record at a time, each dropped once stored. What
+// import does not read (values under other keys, a record's nested values)
+// is dropped as it is parsed, never held.
 
 using Json = nlohmann::json;
 
-bool JsonValueText(const Json& value, std::string* text) {
-    if (value.is_string()) {
+// What the export gives each kind of field: a string, a number, or (a
+// privilege) either.
+const char* ExpectedType(const RecordField& f) {
+    if (f.Kind == FieldPrivilege) return "a name or a number";
+    return IsNumberKind(f) ? "a number" : "a string";
+}
+
+// The value's text as the field's text form reads it; false when its JSON
+// type is not one the export gives the field. Numbers of any size come
+// as written, so one out of range is refused by its value, never wrapped.
+bool JsonFieldText(const RecordField& f, const Json& value, std::string* text) {
+    bool number = value.is_number();
+    if (value.is_string() && (!IsNumberKind(f) || f.Kind == FieldPrivilege)) {
         *text = value.get<std::string>();
         return true;
     }
-    if (value.is_number_integer()) {
-        *text = std::to_string(value.get<long long>());
-        return true;
-    }
+    if (!number || !IsNumberKind(f)) return false;
+    if (value.is_number_unsigned())
+        *text = std::to_string(value.get<uint64_t>());
+    else if (value.is_number_integer())
+        *text = std::to_string(value.get<int64_t>());
+    else
+        *text = value.dump();
+    return true;
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (n == name) return true;
     return false;
 }
 
-void JsonRecord(Import* in, const Json& element) {
+// A record element as the parser left it, with what the parse saw of it:
+// keys given twice, and keys whose values were arrays or objects (dropped).
+struct JsonElement {
+    std::vector<std::string> Keys, Twice, Nested;
+};
+
+void JsonRecord(Import* in, const Json& element, const JsonElement& seen) {
     unsigned long where = in->Records + 1;
     UserRecord record;
     std::memset(&record, 0, sizeof record);
@@ -292,6 +402,10 @@ void JsonRecord(Import* in, const Json& element) {
         AddRecord(in, where, record, false);
         return;
     }
+    for (const std::string& key : seen.Twice) {
+        Report(in, true, where, key, "given twice");
+        good = false;
+    }
     for (size_t i = 0; i < RecordFieldCount; ++i) {
         const RecordField& f = RecordFields[i];
         if (f.Secret && in->PasswordsLeftOut) continue;
@@ -299,21 +413,33 @@ void JsonRecord(Import* in, const Json& element) {
         auto value = element.find(f.Name);
         auto tail = element.find(tailKey);
         std::string text, tailText;
-        std::string problem;
-        if (value == element.end())
+        std::string problem, field = f.Name;
+        if (Holds(seen.Nested, f.Name))
+            problem = std::string("wrong type: ") + ExpectedType(f) + " expected";
+        else if (value == element.end())
             problem = "missing field";
-        else if (FieldHasTail(f) && tail == element.end())
-            problem = "missing field " + tailKey;
-        else if (!JsonValueText(*value, &text) || (FieldHasTail(f) && !value->is_string()))
-            problem = "wrong type";
-        else if (FieldHasTail(f) && !JsonValueText(*tail, &tailText))
-            problem = "wrong type of " + tailKey;
-        else
+        else if (!JsonFieldText(f, *value, &text))
+            problem = std::string("wrong type: ") + ExpectedType(f) + " expected";
+        else if (FieldHasTail(f) && (Holds(seen.Nested, tailKey) || (tail != element.end() && !tail->is_string()))) {
+            field = tailKey;
+            problem = "wrong type: a string expected";
+        } else if (FieldHasTail(f) && tail == element.end()) {
+            field = tailKey;
+            problem = "missing field";
+        } else {
+            if (FieldHasTail(f)) tailText = tail->get<std::string>();
             problem = StoreField(f, text, tailText, true, &record);
+        }
         if (!problem.empty()) {
-            Report(in, true, where, f.Name, problem);
+            Report(in, true, where, field, problem);
             good = false;
         }
+    }
+    for (const std::string& key : seen.Keys) {
+        bool known = key == RecordColumn;
+        for (size_t i = 0; i < RecordFieldCount && !known; ++i)
+            known = key == RecordFields[i].Name || (FieldHasTail(RecordFields[i]) && key == std::string(RecordFields[i].Name) + TailSuffix);
+        if (!known) Report(in, false, where, key, "not a field of an export; ignored");
     }
     AddRecord(in, where, record, good);
 }
@@ -338,42 +464,107 @@ struct JsonBytes {
     bool operator!=(const JsonBytes& other) const { return !(*this == other); }
 };
 
+// What the parse has seen of the export's outer object.
+struct JsonTop {
+    bool IsObject = false;
+    bool SawFormat = false;
+    int RecordsKeys = 0;  // times the key Records came
+    std::string Key;      // the key of the outer object being read
+    std::vector<std::string> Keys;
+    JsonElement Element;  // of the record being read
+    std::string ElementKey;
+};
+
+// The parser's callback, told of each event at its depth (0 the outer
+// object, 1 its keys and values, 2 the records, 3 their keys and values).
+// False drops what the event is about.
+bool JsonEvent(Import* in, JsonTop* top, int depth, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    if (depth == 0) {
+        if (event == Event::object_start) top->IsObject = true;
+        return event != Event::array_start;
+    }
+    // Only the first Records is read; a second one is said at its key.
+    bool records = top->Key == "Records" && top->RecordsKeys == 1;
+    if (depth == 1) {
+        if (event == Event::key) {
+            top->Key = parsed.get<std::string>();
+            if (Holds(top->Keys, top->Key))
+                Report(in, true, 0, top->Key, "given twice");
+            else
+                top->Keys.push_back(top->Key);
+            if (top->Key == "Records") ++top->RecordsKeys;
+            // Only the records' array is kept in the outer object, and
+            // each record is dropped from it once read.
+            return top->Key == "Records" && top->RecordsKeys == 1;
+        }
+        if (event == Event::array_start) return records;
+        if (event == Event::array_end) return false;
+        if (records) {
+            Report(in, true, 0, "Records", "not an array of records");
+        } else if (event == Event::value) {
+            if (top->Key == "Format") top->SawFormat = parsed == "sysop-users export";
+            if (top->Key == "Passwords" && parsed == "left out") {
+                in->PasswordsLeftOut = true;
+                Report(in, false, 0, "Password", "passwords were left out of this export; imported empty");
+            }
+            if (top->Key == "Trailing") {
+                in->HasTrailing = parsed.is_string() && !parsed.get<std::string>().empty();
+                if (!parsed.is_string() || !ParseHexBytes(parsed.get<std::string>(), &in->Trailing) ||
+                    in->Trailing.size() >= RecordSize)
+                    Report(in, true, 0, "Trailing", "malformed hex of the trailing bytes");
+            }
+        }
+        return false;
+    }
+    if (!records) return false;
+    if (depth == 2) {
+        if (event == Event::object_start) {
+            top->Element = JsonElement();
+            return true;
+        }
+        if (event == Event::array_start || event == Event::value) {
+            JsonRecord(in, Json(), top->Element);  // not an object
+            return false;
+        }
+        if (event == Event::object_end) JsonRecord(in, parsed, top->Element);
+        return false;
+    }
+    if (depth == 3 && event == Event::key) {
+        top->ElementKey = parsed.get<std::string>();
+        if (Holds(top->Element.Keys, top->ElementKey))
+            top->Element.Twice.push_back(top->ElementKey);
+        else
+            top->Element.Keys.push_back(top->ElementKey);
+        return true;
+    }
+    if (depth == 3 && (event == Event::array_start || event == Event::object_start)) {
+        top->Element.Nested.push_back(top->ElementKey);
+        return false;
+    }
+    return true;
+}
+
 bool ReadJson(Import* in, int file) {
     in->Place = "element";
     static CsvReader reader;
     reader = CsvReader();
     reader.File = file;
     reader.ReadFailed = &in->ReadFailed;
-    std::string topKey;
-    bool sawFormat = false;
+    JsonTop top;
     Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (depth == 1 && event == Json::parse_event_t::key) topKey = parsed.get<std::string>();
-        if (depth == 1 && event == Json::parse_event_t::value) {
-            if (topKey == "Format") sawFormat = parsed == "sysop-users export";
-            if (topKey == "Passwords" && parsed == "left out") {
-                in->PasswordsLeftOut = true;
-                Report(in, false, 0, "Password", "passwords were left out of this export; imported empty");
-            }
-            if (topKey == "Trailing" && (!parsed.is_string() || !ParseHexBytes(parsed.get<std::string>(), &in->Trailing) ||
-                                         in->Trailing.size() >= RecordSize))
-                Report(in, true, 0, "Trailing", "malformed hex of the trailing bytes");
-        }
-        if (depth == 2 && topKey == "Records" &&
-            (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end ||
-             event == Json::parse_event_t::value)) {
-            JsonRecord(in, parsed);
-            return false;
-        }
-        return true;
+        return JsonEvent(in, &top, depth, event, parsed);
     };
     try {
-        Json top = Json::parse(JsonBytes{&reader}, JsonBytes{nullptr}, callback);
-        if (!top.is_object() || !sawFormat || !top.contains("Records")) {
-            Report(in, true, 0, "", "not an export of sysop-users (no Format and Records)");
-            return false;
-        }
+        // What the parse builds is dropped piece by piece by the callback.
+        Json dropped = Json::parse(JsonBytes{&reader}, JsonBytes{nullptr}, callback);
+        (void)dropped;
     } catch (const Json::exception& e) {
         Report(in, true, in->Records + 1, "", std::string("not well-formed JSON: ") + e.what());
+        return false;
+    }
+    if (!top.IsObject || !top.SawFormat || top.RecordsKeys == 0) {
+        Report(in, true, 0, "", "not an export of sysop-users (no Format and Records)");
         return false;
     }
     return true;
@@ -392,6 +583,36 @@ bool TakeName(const std::string& temp, const std::string& target) {
     return false;
 }
 
+// Says why the temporary file could not be made, with why already read
+// from the failed call. A temporary file left at the name is held locked
+// by the import writing it, so one no import holds was left by an import
+// killed before it could remove it (a kill cannot be caught).
+int RefuseTemporary(const std::string& temp, const std::string& why) {
+    if (!FileExists(temp.c_str()))
+        return Refuse(temp, "cannot create the temporary file: " + why + "; nothing written");
+    int held = FileOpen(temp.c_str(), OpenReadWrite);
+    int locked = held < 0 ? -2 : FileLockRange(held, 0, 0, 0);
+    FileClose(held);
+    if (locked == -1) return Refuse(temp, "another import is writing this temporary file now; nothing written");
+    if (locked == 0)
+        return Refuse(temp, "left by an import that was killed before it finished; no import is using it: remove "
+                            "it and import again");
+    return Refuse(temp, "is in the way of the temporary file (left by an import that was killed?); remove it if "
+                        "no import is running, and import again");
+}
+
+// Removes the temporary file, or gives it the new name, with the signals
+// held off until a signal no longer removes it: between the two, a signal
+// could remove the name another import has taken meanwhile.
+bool GiveUpTemporary(const std::string& temp, const std::string* target) {
+    HoldEndingSignals();
+    bool named = target && TakeName(temp, *target);
+    if (!named) FileDelete(temp.c_str());
+    KeepOnSignal();
+    AllowEndingSignals();
+    return named;
+}
+
 }  // namespace
 
 int ImportCommand(const UsersOptions& options) {
@@ -402,35 +623,47 @@ int ImportCommand(const UsersOptions& options) {
     std::string temp = target + ".import~";
     Import in;
     in.From = options.From;
+    // Made and armed with the signals held off: none can come between, and
+    // a name that was not made here is never removed.
+    HoldEndingSignals();
     in.Out = FileCreateExclusive(temp.c_str());
+    std::string why = in.Out < 0 ? LastFileError() : "";
+    bool armed = in.Out >= 0 && RemoveOnSignal(temp.c_str());
+    AllowEndingSignals();
     if (in.Out < 0) {
         FileClose(from);
-        return Refuse(temp, "cannot create the temporary file (is another import running?)");
+        return RefuseTemporary(temp, why);
     }
+    if (!armed) {
+        FileDelete(temp.c_str());
+        FileClose(in.Out);
+        FileClose(from);
+        return Refuse(temp, "name too long to remove on a signal; nothing written");
+    }
+    // Held while the import runs, so the next one can tell it from one left by a kill.
+    FileLockRange(in.Out, 0, 0, 0);
     if (options.Format == FormatJson)
         ReadJson(&in, from);
     else
         ReadCsv(&in, from);
     FileClose(from);
     if (in.ReadFailed) {
+        GiveUpTemporary(temp, nullptr);
         FileClose(in.Out);
-        FileDelete(temp.c_str());
         return Refuse(options.From, "read error; nothing written");
     }
     FlushBlock(&in);
-    if (!in.Trailing.empty() && in.Errors == 0) {
+    if (in.HasTrailing && in.Errors == 0) {
         if (!WriteTrailingBytes(in.Out, uint32_t(in.Written), in.Trailing)) in.WriteFailed = true;
-        Report(&in, false, in.Records, "", "the file ends in part of a record, as the exported one did");
+        Report(&in, false, in.TrailingLine, in.TrailingLine ? "" : "Trailing",
+               "the file ends in part of a record, as the exported one did");
     }
     bool refused = in.Errors || (options.Strict && in.Warnings);
     bool saved = !refused && !in.WriteFailed && FileSync(in.Out) == 0;
+    bool named = GiveUpTemporary(temp, saved ? &target : nullptr);
     FileClose(in.Out);
-    if (saved && !TakeName(temp, target)) {
-        FileDelete(temp.c_str());
-        return Refuse(target, "could not take its name (made meanwhile?); nothing written");
-    }
+    if (saved && !named) return Refuse(target, "could not take its name (made meanwhile?); nothing written");
     if (!saved) {
-        FileDelete(temp.c_str());
         if (refused)
             return Refuse(target, CountOf(in.Errors, "problem", "problems") +
                                       (options.Strict && in.Warnings

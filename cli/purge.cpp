@@ -8,6 +8,7 @@
 #include "cli/users.h"
 #include "system/environment.h"
 #include "system/files.h"
+#include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/survey.h"
 #include "userfile/find.h"
@@ -37,6 +38,22 @@ const char* PurgeFailure(PurgeOutcome outcome) {
     case PurgeCantReopen: return "purged, but the new user file cannot be opened";
     }
     return "failed";
+}
+
+// Appends record to the file under path. When another program's purge
+// swapped a new file in under the name while the append waited for its
+// lock, the file now under the name is opened in place of *file and the
+// record appended to it. *stray: the bytes after the last whole record of
+// the file appended to, just before, which the append wrote over.
+SaveResult AppendFollowing(int* file, const std::string& path, const UserRecord& record, int64_t* stray) {
+    *stray = FileLength(*file) % RecordSize;
+    SaveResult result = AppendRecordTo(*file, path.c_str(), record);
+    for (int tries = 0; result.Outcome == SaveReplaced && tries < 2; ++tries) {
+        if (FollowFileName(file, path.c_str()) == FileNameLost) break;
+        *stray = FileLength(*file) % RecordSize;
+        result = AppendRecordTo(*file, path.c_str(), record);
+    }
+    return result;
 }
 
 }  // namespace
@@ -117,24 +134,38 @@ int UnpurgeCommand(const UsersOptions& options) {
 
     if (!options.AllowDuplicate) {
         int duplicates = 0;
-        for (size_t i = 0; i < chosen.size(); ++i)
+        for (size_t i = 0; i < chosen.size(); ++i) {
             if (uint16_t held = FirstWithName(file, chosen[i].Name, sizeof chosen[i].Name, 0)) {
                 Complain(options.Path, held,
                          "holds the name of record " + std::to_string(numbers[i]) + " of " + from +
                              " already (--allow-duplicate to add it all the same)");
                 ++duplicates;
+                continue;
             }
+            // Two chosen records of one name would be a duplicate too once both are in.
+            for (size_t j = 0; j < i; ++j)
+                if (SameName(chosen[j].Name, chosen[i].Name, sizeof chosen[i].Name)) {
+                    Complain(from, numbers[i],
+                             "has the name of record " + std::to_string(numbers[j]) +
+                                 ", chosen too (--allow-duplicate to add both)");
+                    ++duplicates;
+                    break;
+                }
+        }
         if (duplicates) return refuse(options.Path, "nothing added");
     }
     if (CountRecords(file) + chosen.size() > MaxRecordNumber)
         return refuse(options.Path, "would pass record 65535; nothing added");
     int code = ExitDone;
     for (size_t i = 0; i < chosen.size(); ++i) {
-        SaveResult result = AppendRecordTo(file, chosen[i]);
+        int64_t stray;
+        SaveResult result = AppendFollowing(&file, options.Path, chosen[i], &stray);
         if (result.Outcome != SaveAppended) {
-            Refuse(options.Path, std::string(result.Outcome == SaveLocked ? "the end of the file is locked by another"
+            Refuse(options.Path, std::string(result.Outcome == SaveLocked     ? "the end of the file is locked by another"
                                              : result.Outcome == SaveFileFull ? "holds 65535 records"
-                                                                              : "could not write") +
+                                             : result.Outcome == SaveReplaced
+                                                 ? "was replaced by another file that cannot be opened, or again and again"
+                                                 : "could not write") +
                                      "; record " + std::to_string(numbers[i]) + " of " + from + " and those after it not added");
             code = ExitProblems;
             break;
@@ -143,6 +174,12 @@ int UnpurgeCommand(const UsersOptions& options) {
                   std::to_string(result.Number) + ": ");
         OutText(chosen[i].Name, sizeof chosen[i].Name, '?', 40);
         OutChar('\n');
+        // The append writes over bytes that form no whole record, as the
+        // board would; they are gone, which the sysop must hear of.
+        if (stray > 0)
+            Warn(options.Path, "it ended in " + std::to_string(stray) +
+                                   " bytes that formed no whole record; record " + std::to_string(result.Number) +
+                                   " was written over them");
     }
     if (FileSync(file) != 0 && code == ExitDone) code = Refuse(options.Path, "could not be flushed to the disk");
     FileClose(file);

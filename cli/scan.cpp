@@ -24,6 +24,11 @@ int Refuse(const std::string& path, const std::string& message) {
     return ExitProblems;
 }
 
+void Warn(const std::string& path, const std::string& message) {
+    OutFlush();
+    std::fprintf(stderr, "sysop-users: %s: warning: %s\n", path.c_str(), message.c_str());
+}
+
 void Complain(const std::string& path, unsigned long record, const std::string& message) {
     OutFlush();
     std::fprintf(stderr, "sysop-users: %s: record %lu: %s\n", path.c_str(), record, message.c_str());

@@ -7,7 +7,8 @@
 // record layer's run rewrite, in runs of neighbouring records under one
 // lock each, read again under the lock and merged with what the board
 // wrote meanwhile: only the fields named are put over the board's bytes,
-// and no stamp is written.
+// and no stamp is written. The write path writes only while the name
+// still leads to the file open; set follows it when another file took it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -187,19 +188,23 @@ void Remake(void* context, uint32_t, const UserRecord& asRead, const UserRecord&
 
 void FlushRun(Writer* w) {
     if (w->Count == 0 || w->Stopped) return;
-    // A board that put a new file under the name gets its records there.
-    FileNameCheck check = FollowFileName(&w->File, w->Path.c_str());
-    if (check == FileNameLost) {
-        w->Stopped = true;
-        w->Problem = "the name leads to no caller file that opens";
-        return;
+    // Another program's purge may swap a new file in under the name: the
+    // run then goes into the file now there, where a slot that holds
+    // another caller is left alone. What went in before the swap the purge
+    // carried over itself.
+    RunResult result;
+    for (int tries = 0;; ++tries) {
+        result = RewriteRun(w->File, w->Path.c_str(), uint16_t(w->First), w->Count, w->Before, w->After, Remake, w,
+                            w->Hooks);
+        if (!result.Replaced) break;
+        if (tries == 2 || FollowFileName(&w->File, w->Path.c_str()) != FileReopened) {
+            w->Stopped = true;
+            w->Problem = tries == 2 ? "replaced again and again under its name before record " + std::to_string(w->First)
+                                    : "replaced by a file that cannot be opened before record " + std::to_string(w->First);
+            return;
+        }
+        Warn(w->Path, "replaced under its name; writing into the new file from record " + std::to_string(w->First));
     }
-    if (check == FileReopened) {
-        OutFlush();
-        std::fprintf(stderr, "sysop-users: %s: replaced under its name; writing into the new file\n",
-                     w->Path.c_str());
-    }
-    RunResult result = RewriteRun(w->File, uint16_t(w->First), w->Count, w->Before, w->After, Remake, w, w->Hooks);
     if (result.ReadFailed) {
         w->Stopped = true;
         w->Problem = "read error before record " + std::to_string(w->First);

@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "cli/users.h"
 #include "system/files.h"
+#include "userfile/boardsafe.h"
 #include "userfile/markold.h"
 #include "userfile/stamp.h"
 
@@ -53,9 +54,29 @@ int Apply(const UsersOptions& options) {
         FileClose(file);
         return ExitProblems;
     }
-    uint16_t last = 0;
-    WalkHooks hooks{StopOnSecondPass, nullptr, &last};
-    WalkResult result = MarkOldCallers(file, 0, options.Days, hooks);
+    // Another program's purge may swap a new file in under the name while
+    // the sweep runs: the sweep then marks again in the file now there,
+    // which holds what it marked before the swap already.
+    WalkResult result;
+    for (int tries = 0;; ++tries) {
+        uint16_t last = 0;
+        WalkHooks hooks{StopOnSecondPass, nullptr, &last};
+        result = MarkOldCallers(file, options.Path.c_str(), 0, options.Days, hooks);
+        if (result.Outcome != WalkReplaced) break;
+        std::string stopped = "; " + std::to_string(result.Marked) + " marked before, the rest not looked at";
+        if (FollowFileName(&file, options.Path.c_str()) == FileNameLost) {
+            FileClose(file);
+            return Refuse(options.Path, "replaced while sweeping by a file that cannot be opened" + stopped);
+        }
+        if (tries == 2) {
+            FileClose(file);
+            return Refuse(options.Path, "replaced again and again while sweeping" + stopped);
+        }
+        if (!ReadsWhole(options.Path)) {
+            FileClose(file);
+            return ExitProblems;
+        }
+    }
     FileClose(file);
     if (result.Outcome == WalkReadError)
         return Refuse(options.Path, "read error after record " + std::to_string(result.Number) + "; " +

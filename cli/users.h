@@ -73,6 +73,8 @@ int ReportCommand(const UsersOptions& options);
 // Writes "sysop-users: PATH: message" to standard error and returns
 // ExitProblems.
 int Refuse(const std::string& path, const std::string& message);
+// "sysop-users: PATH: warning: message" on standard error.
+void Warn(const std::string& path, const std::string& message);
 // The same with the record number: "PATH: record N: message".
 void Complain(const std::string& path, unsigned long record, const std::string& message);
 

@@ -80,7 +80,13 @@ void MarkOldFrom(FormState* form, uint16_t days) {
     FollowUserFile(form);
     WalkDriver driver;
     StartWalkDriver(&driver, "Checking Recd #%u");
-    WalkResult result = MarkOldCallers(form->File, form->Number, days, driver.Hooks);
+    // Marked again from the start in a file another program's purge put
+    // under the name meanwhile; what went before is in it already.
+    WalkResult result;
+    for (int tries = 0;; ++tries) {
+        result = MarkOldCallers(form->File, form->Path.c_str(), form->Number, days, driver.Hooks);
+        if (result.Outcome != WalkReplaced || tries == 2 || !FollowUserFile(form)) break;
+    }
     TakeWalkEnd(form, result);
     char message[40];
     if (result.Outcome == WalkReadError)

@@ -26,9 +26,15 @@ bool SaveFirst(FormState* form) {
         return false;
     }
     WriteDateStamp(form->Record.FirstCalled);
-    SaveResult result = form->InFile
-                            ? SaveRecordTo(form->File, form->Number, form->AsRead, form->Record)
-                            : AppendRecordTo(form->File, form->Record);
+    // A purge by another program may swap a new file in while the save
+    // waits for its lock: the save then goes into the file now under the
+    // name, where the caller's slot is looked at afresh.
+    SaveResult result;
+    for (int tries = 0;; ++tries) {
+        result = form->InFile ? SaveRecordTo(form->File, form->Path.c_str(), form->Number, form->AsRead, form->Record)
+                              : AppendRecordTo(form->File, form->Path.c_str(), form->Record);
+        if (result.Outcome != SaveReplaced || tries == 2 || !FollowUserFile(form)) break;
+    }
     // Said after the command's own message, which would hide it at once.
     switch (result.Outcome) {
     case SaveWritten: break;
@@ -42,7 +48,8 @@ bool SaveFirst(FormState* form) {
     case SaveMoved: ShowStatus("Record moved"); return false;
     case SaveLocked: ShowStatus("Record locked"); return false;
     case SaveFileFull: ShowStatus("File full"); return false;
-    case SaveFailed: ShowStatus("Cant save record"); return false;
+    case SaveFailed:
+    case SaveReplaced: ShowStatus("Cant save record"); return false;
     }
     TakeRecord(form, result.Number, result.Record, true);
     return true;

@@ -230,6 +230,8 @@ int64_t FileModifiedNanos(int handle) {
     return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+std::string LastFileError() { return std::strerror(errno); }
+
 int FileCreateExclusive(const char* name) {
     int fd;
     do {

@@ -67,6 +67,11 @@ bool HandleIsNamed(int handle, const char* name);
 // Nanoseconds of the open file's last modification, or -1.
 int64_t FileModifiedNanos(int handle);
 
+// Why the call here that failed last failed, as the system words it
+// ("File name too long", "Read-only file system"); read it at once, before
+// another call.
+std::string LastFileError();
+
 // Creates name for reading and writing only if nothing, not even a
 // symbolic link, stands there (never written through a link); mode 0600
 // until the caller gives it another. Handle or -1.

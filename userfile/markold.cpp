@@ -19,12 +19,14 @@ const unsigned RunRecords = 91;
 // Neighbouring changed records waiting to be written together.
 struct Run {
     int File;
+    const char* Name;
     uint16_t Days;
     const WriteHooks* Hooks;
     unsigned First, Count;
     unsigned Marked;                // the pass's count so far
     unsigned Unmarked;              // records not marked whose flags it cleared, so far
     bool ReadFailed;                // reading a run again failed: the walk ends
+    bool Replaced;                  // the name leads to another file: the walk ends
     UserRecord Before[RunRecords];  // the records as the walk read them
     UserRecord After[RunRecords];   // the same with their new Flags
 };
@@ -52,14 +54,15 @@ void Rejudge(void* context, uint32_t, const UserRecord& asRead, const UserRecord
 // *failed.
 void FlushRun(Run* run, unsigned* failed) {
     if (run->Count == 0) return;
-    RunResult result = RewriteRun(run->File, uint16_t(run->First), run->Count, run->Before, run->After, Rejudge,
+    RunResult result = RewriteRun(run->File, run->Name, uint16_t(run->First), run->Count, run->Before, run->After, Rejudge,
                                   run, run->Hooks);
     *failed += result.NotSaved;
-    if (result.ReadFailed) {
+    if (result.ReadFailed || result.Replaced) {
         // Counted as the walk met them, never written.
         for (unsigned i = 0; i < run->Count; ++i)
             --(IsOldCaller(run->Before[i], run->Days) ? run->Marked : run->Unmarked);
-        run->ReadFailed = true;
+        run->ReadFailed = result.ReadFailed;
+        run->Replaced = result.Replaced;
     }
     run->Count = 0;
 }
@@ -81,12 +84,13 @@ uint16_t MarkOldFlags(const UserRecord& r, uint16_t days) {
     return NewFlags(r, days, &marked);
 }
 
-WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks,
+WalkResult MarkOldCallers(int file, const char* name, uint16_t start, uint16_t days, const WalkHooks& hooks,
                           const WriteHooks* writeHooks) {
     Walk walk;
     BeginWalk(&walk, file, start);
     Run run;
     run.File = file;
+    run.Name = name;
     run.Days = days;
     run.Hooks = writeHooks;
     run.Count = 0;
@@ -94,6 +98,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
     run.Unmarked = 0;
     unsigned failed = 0;
     run.ReadFailed = false;
+    run.Replaced = false;
     WalkOutcome outcome = WalkEnded;
     while (WalkStep(&walk)) {
         if (WalkShouldStop(hooks, walk.Number)) {
@@ -112,7 +117,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
         if (!marked) ++run.Unmarked;
         if (run.Count == RunRecords || (run.Count && walk.Number != run.First + run.Count))
             FlushRun(&run, &failed);
-        if (run.ReadFailed) {
+        if (run.ReadFailed || run.Replaced) {
             --(marked ? run.Marked : run.Unmarked);  // counted, never written
             break;
         }
@@ -125,6 +130,7 @@ WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHoo
     FlushRun(&run, &failed);
     WalkResult result = WalkEndedAs(walk, outcome);
     if (run.ReadFailed) result.Outcome = WalkReadError;
+    if (run.Replaced) result.Outcome = WalkReplaced;
     result.Marked = run.Marked;
     result.Unmarked = run.Unmarked;
     result.NotSaved = failed;

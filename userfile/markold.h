@@ -19,8 +19,11 @@
 // examined nor written. Marked counts the records marked, Unmarked those
 // not marked whose flags it cleared, NotSaved the changed records that
 // could not be written. A failed read ends it as WalkReadError: the runs
-// before it are written, no record after it is looked at.
-WalkResult MarkOldCallers(int file, uint16_t start, uint16_t days, const WalkHooks& hooks,
+// before it are written, no record after it is looked at. When name (see
+// userfile/write.h) no longer leads to file, a run is refused and the walk
+// ends as WalkReplaced: the runs before it went into the file while it was
+// the user file, and the caller follows the name and marks again.
+WalkResult MarkOldCallers(int file, const char* name, uint16_t start, uint16_t days, const WalkHooks& hooks,
                           const WriteHooks* writeHooks = nullptr);
 
 // How mark old judges a caller: old, or spared and why.

@@ -8,16 +8,6 @@ const unsigned SurveyBlockRecords = 91;  // about 16 KB per read
 
 unsigned char FoldAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? (unsigned char)(c - 32) : c; }
 
-// Both texts end at their first zero or at size bytes.
-bool SameName(const char* a, const char* b, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        unsigned char x = FoldAscii((unsigned char)a[i]), y = FoldAscii((unsigned char)b[i]);
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-    return true;
-}
-
 // Calls visit on each record of file in order until it returns true;
 // returns that record's number, or 0, with *failed set when a read failed.
 template <typename Visit>
@@ -37,6 +27,15 @@ uint16_t EachRecord(int file, Visit visit, bool* failed) {
 }
 
 }  // namespace
+
+bool SameName(const char* a, const char* b, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char x = FoldAscii((unsigned char)a[i]), y = FoldAscii((unsigned char)b[i]);
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+    return true;
+}
 
 bool PurgeRemoves(const UserRecord& record) {
     return (Word(record.Flags) & DeletedFlag) && SignedWord(record.Privilege) < Extra;

@@ -17,6 +17,10 @@ bool PurgeRemoves(const UserRecord& record);
 // when a read of the file failed.
 int CountPurgeable(int file);
 
+// True when both names (each ending at its first zero or at size bytes)
+// are the same text, ASCII letters in either case alike.
+bool SameName(const char* a, const char* b, size_t size);
+
 // The first record of file other than except whose name is the same text
 // as name (zero-terminated, at most size bytes), ASCII letters in either
 // case alike; 0 when there is none, name is empty, or a read failed before

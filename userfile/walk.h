@@ -40,6 +40,7 @@ enum WalkOutcome {
     WalkEnded,    // came back to its start, or went past the end twice
     WalkStopped,  // the Stop hook ended it
     WalkReadError,  // a read of the file failed: ended on the record read last
+    WalkReplaced,   // mark old: the name leads to another file now (see MarkOldCallers)
 };
 
 struct WalkResult {

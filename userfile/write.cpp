@@ -43,6 +43,10 @@ bool WriteSlots(int file, const UserRecord* records, unsigned count, int64_t off
     return false;
 }
 
+// Looked at under the write's lock, which keeps a purge from swapping
+// until the write is done.
+bool StillNamed(int file, const char* name) { return !name || HandleIsNamed(file, name); }
+
 // Scratch space for the runs, kept between calls: mark old writes many.
 std::vector<UserRecord> FreshRecords;
 std::vector<SlotChange> Changes;
@@ -54,7 +58,7 @@ SlotChange* ChangesFor(unsigned count) {
 
 }  // namespace
 
-SaveResult SaveRecordTo(int file, uint16_t n, const UserRecord& asRead, const UserRecord& edited,
+SaveResult SaveRecordTo(int file, const char* name, uint16_t n, const UserRecord& asRead, const UserRecord& edited,
                         const WriteHooks* hooks) {
     if (n == 0) return Result(SaveFailed, n);
     // A record the board cut off is gone whether or not it is locked.
@@ -63,7 +67,9 @@ SaveResult SaveRecordTo(int file, uint16_t n, const UserRecord& asRead, const Us
     if (FileLockRange(file, offset, RecordSize, RecordLockMillis) == -1)
         return Result(CountRecords(file) < n ? SaveGone : SaveLocked, n);
     SaveResult result = Result(SaveWritten, n);
-    if (!ReadRecordFrom(file, n, &result.Before)) {
+    if (!StillNamed(file, name)) {
+        result.Outcome = SaveReplaced;
+    } else if (!ReadRecordFrom(file, n, &result.Before)) {
         result.Outcome = SaveGone;
     } else if (!SameCaller(result.Before, asRead)) {
         // Merged, the edit would land in another caller's record.
@@ -82,7 +88,7 @@ SaveResult SaveRecordTo(int file, uint16_t n, const UserRecord& asRead, const Us
     return result;
 }
 
-SaveResult AppendRecordTo(int file, const UserRecord& record, const WriteHooks* hooks) {
+SaveResult AppendRecordTo(int file, const char* name, const UserRecord& record, const WriteHooks* hooks) {
     // The end may move before the lock is had: lock from where it was, then
     // look again, and start over when the file was cut below the lock.
     for (;;) {
@@ -96,7 +102,9 @@ SaveResult AppendRecordTo(int file, const UserRecord& record, const WriteHooks* 
             continue;
         }
         SaveResult result = Result(SaveAppended, uint16_t(count + 1));
-        if (count >= MaxRecordNumber) {
+        if (!StillNamed(file, name)) {
+            result = Result(SaveReplaced, 0);
+        } else if (count >= MaxRecordNumber) {
             result = Result(SaveFileFull, 0);
         } else {
             result.Record = record;
@@ -111,9 +119,9 @@ SaveResult AppendRecordTo(int file, const UserRecord& record, const WriteHooks* 
     }
 }
 
-RunResult RewriteRun(int file, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
+RunResult RewriteRun(int file, const char* name, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
                      RemakeRecord remake, void* remakeContext, const WriteHooks* hooks) {
-    RunResult result = {0, 0, false};
+    RunResult result = {0, 0, false, false};
     if (count == 0 || first == 0) {
         result.NotSaved = count;
         return result;
@@ -122,6 +130,12 @@ RunResult RewriteRun(int file, uint16_t first, unsigned count, UserRecord* befor
     int64_t length = int64_t(count) * RecordSize;
     if (FileLockRange(file, offset, length, RecordLockMillis) == -1) {
         result.NotSaved = count;
+        return result;
+    }
+    if (!StillNamed(file, name)) {
+        FileUnlockRange(file, offset, length);
+        result.NotSaved = count;
+        result.Replaced = true;
         return result;
     }
     if (FreshRecords.size() < count) FreshRecords.resize(count);

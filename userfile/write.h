@@ -1,7 +1,8 @@
 // The one way records are written into a caller file: a save into a slot,
 // an append at the end, a run of slots rewritten (mark old), and the
 // records of a file being made (the purge's new files, an import). Each
-// writes under a lock on what it writes, and tells its caller, through
+// writes under a lock on what it writes, into the user file only while
+// its name still leads to the file open, and tells its caller, through
 // optional hooks, exactly what the slots held before and hold after: under
 // the lock, once the bytes are final and before any of them goes to the
 // file, and again once the write is done or has failed. The record layer
@@ -56,6 +57,8 @@ enum SaveOutcome {
     SaveAppended,  // a new record went in at the end of the file
     SaveFileFull,  // a new record, and the file holds 65535 already; nothing written
     SaveMoved,     // the slot holds another caller now (see SameCaller); nothing written
+    SaveReplaced,  // the name leads to another file now; nothing written: follow the
+                   // name (FollowFileName) and save again
 };
 
 struct SaveResult {
@@ -65,6 +68,15 @@ struct SaveResult {
     UserRecord Record;  // SaveWritten, SaveMerged, SaveAppended: what the slot holds now
 };
 
+// The writes into a user file below take name, the name it was opened by,
+// and write only while it still leads to the open file, which they look at
+// under their lock: another program's purge swaps a new file in under the
+// same name while it holds the whole file locked, so a writer that waited
+// for that lock would otherwise write into the old file, which is the
+// backup by then. Such a write is refused (SaveReplaced, Replaced) with
+// nothing written. name null skips the look, for a file no other program
+// names.
+
 // Saves edited, a changed copy of record n of file, which read asRead.
 // Under a write lock on the slot (waiting RecordLockMillis), the slot is
 // read again: unchanged, edited goes in as it is; changed but still the
@@ -72,7 +84,7 @@ struct SaveResult {
 // (SaveMoved). Where no lock can be had at all the save goes on with the
 // read alone. The lock is released before returning. On every outcome but
 // SaveWritten and SaveMerged the file is as it was. hooks may be null.
-SaveResult SaveRecordTo(int file, uint16_t n, const UserRecord& asRead, const UserRecord& edited,
+SaveResult SaveRecordTo(int file, const char* name, uint16_t n, const UserRecord& asRead, const UserRecord& edited,
                         const WriteHooks* hooks = nullptr);
 
 // Appends record as the next record of file, under a lock on the range
@@ -80,7 +92,7 @@ SaveResult SaveRecordTo(int file, uint16_t n, const UserRecord& asRead, const Us
 // meanwhile stay, and Number says where the record went. Bytes at the end
 // that form no whole record are written over. A failed append leaves no
 // part of the record behind. hooks may be null.
-SaveResult AppendRecordTo(int file, const UserRecord& record, const WriteHooks* hooks = nullptr);
+SaveResult AppendRecordTo(int file, const char* name, const UserRecord& record, const WriteHooks* hooks = nullptr);
 
 // Makes *out, the record to write, from the fresh bytes of a slot that no
 // longer holds asRead, what the caller read from it (a board rewrote it
@@ -92,6 +104,7 @@ struct RunResult {
     unsigned Written;   // records that reached the file
     unsigned NotSaved;  // records locked all the wait, cut off the file, or not written
     bool ReadFailed;    // reading the slots again failed: nothing of the run written
+    bool Replaced;      // the name leads to another file now: nothing of the run written
 };
 
 // Rewrites the count neighbouring slots from record first, in one write
@@ -104,7 +117,7 @@ struct RunResult {
 // written. A run held locked all the wait is not written; records the
 // file no longer reaches are dropped from the end of the run. hooks may be
 // null; Before sees every record of the run that is written.
-RunResult RewriteRun(int file, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
+RunResult RewriteRun(int file, const char* name, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
                      RemakeRecord remake, void* remakeContext, const WriteHooks* hooks = nullptr);
 
 // Writes count records as records first, first + 1, ... of a file being

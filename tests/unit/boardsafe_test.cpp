@@ -129,7 +129,7 @@ TEST_F(BoardSafe, SaveWritesMergesOrRefuses) {
     SysopEdits(&edited);
 
     // The slot as read: the edited record goes in as it is.
-    SaveResult written = SaveRecordTo(File, 2, asRead, edited);
+    SaveResult written = SaveRecordTo(File, nullptr, 2, asRead, edited);
     EXPECT_EQ(written.Outcome, SaveWritten);
     EXPECT_EQ(written.Number, 2);
     EXPECT_EQ(Bytes(written.Record), Bytes(edited));
@@ -142,7 +142,7 @@ TEST_F(BoardSafe, SaveWritesMergesOrRefuses) {
     BoardWrites(2, board);
     UserRecord again = edited;
     SET_TEXT(again, City, "Waco Tx");
-    SaveResult merged = SaveRecordTo(File, 2, edited, again);
+    SaveResult merged = SaveRecordTo(File, nullptr, 2, edited, again);
     EXPECT_EQ(merged.Outcome, SaveMerged);
     UserRecord expected = board;
     SET_TEXT(expected, City, "Waco Tx");
@@ -151,7 +151,7 @@ TEST_F(BoardSafe, SaveWritesMergesOrRefuses) {
     EXPECT_EQ(FileBytes(), Image(Records));
 
     // No record 0, ever; nothing written.
-    EXPECT_EQ(SaveRecordTo(File, 0, asRead, edited).Outcome, SaveFailed);
+    EXPECT_EQ(SaveRecordTo(File, nullptr, 0, asRead, edited).Outcome, SaveFailed);
     EXPECT_EQ(FileBytes(), Image(Records));
 }
 
@@ -160,17 +160,17 @@ TEST_F(BoardSafe, SaveIntoALockedSlotWaitsThenRefuses) {
     SysopEdits(&edited);
     ASSERT_EQ(FileLockRange(Board, RecordSize, RecordSize, 0), 0);
     auto from = std::chrono::steady_clock::now();
-    SaveResult result = SaveRecordTo(File, 2, Records[1], edited);
+    SaveResult result = SaveRecordTo(File, nullptr, 2, Records[1], edited);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
     EXPECT_EQ(result.Outcome, SaveLocked);
     EXPECT_GE(waited.count(), RecordLockMillis - 50);
     EXPECT_EQ(FileBytes(), Image(Records));
     // A lock on the neighbouring records does not stand in the way.
-    EXPECT_EQ(SaveRecordTo(File, 1, Records[0], Records[0]).Outcome, SaveWritten);
-    EXPECT_EQ(SaveRecordTo(File, 3, Records[2], Records[2]).Outcome, SaveWritten);
+    EXPECT_EQ(SaveRecordTo(File, nullptr, 1, Records[0], Records[0]).Outcome, SaveWritten);
+    EXPECT_EQ(SaveRecordTo(File, nullptr, 3, Records[2], Records[2]).Outcome, SaveWritten);
     // Released, the same save goes in.
     FileUnlockRange(Board, RecordSize, RecordSize);
-    EXPECT_EQ(SaveRecordTo(File, 2, Records[1], edited).Outcome, SaveWritten);
+    EXPECT_EQ(SaveRecordTo(File, nullptr, 2, Records[1], edited).Outcome, SaveWritten);
     Records[1] = edited;
     EXPECT_EQ(FileBytes(), Image(Records));
     // The save let go of its lock: the board can take it at once.
@@ -182,12 +182,12 @@ TEST_F(BoardSafe, SaveOfARecordCutOffIsGone) {
     SysopEdits(&edited);
     ASSERT_EQ(FileTruncate(Board, 2 * RecordSize + 100), 0);  // record 3 cut short
     const std::string cut = FileBytes();
-    EXPECT_EQ(SaveRecordTo(File, 3, Records[2], edited).Outcome, SaveGone);
+    EXPECT_EQ(SaveRecordTo(File, nullptr, 3, Records[2], edited).Outcome, SaveGone);
     EXPECT_EQ(FileBytes(), cut);
     // Gone even while the board holds the slot locked, and said at once.
     ASSERT_EQ(FileLockRange(Board, 2 * RecordSize, RecordSize, 0), 0);
     auto from = std::chrono::steady_clock::now();
-    EXPECT_EQ(SaveRecordTo(File, 3, Records[2], edited).Outcome, SaveGone);
+    EXPECT_EQ(SaveRecordTo(File, nullptr, 3, Records[2], edited).Outcome, SaveGone);
     EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::milliseconds(RecordLockMillis / 2));
     EXPECT_EQ(FileBytes(), cut);
 }
@@ -197,7 +197,7 @@ TEST_F(BoardSafe, SaveThroughAReadOnlyHandleFailsWithoutWaiting) {
     ASSERT_GE(readOnly, 0);
     UserRecord edited = Records[0];
     SysopEdits(&edited);
-    EXPECT_EQ(SaveRecordTo(readOnly, 1, Records[0], edited).Outcome, SaveFailed);
+    EXPECT_EQ(SaveRecordTo(readOnly, nullptr, 1, Records[0], edited).Outcome, SaveFailed);
     FileClose(readOnly);
     EXPECT_EQ(FileBytes(), Image(Records));
 }
@@ -207,7 +207,7 @@ TEST_F(BoardSafe, AppendGoesInAtTheTrueEnd) {
     // The editor numbered its new caller 4; the board took 4 and 5 meanwhile.
     BoardWrites(4, MakeCaller("Board One", "Here", "22 Dec 26  10:00:00"));
     BoardWrites(5, MakeCaller("Board Two", "There", "22 Dec 26  10:01:00"));
-    SaveResult result = AppendRecordTo(File, fresh);
+    SaveResult result = AppendRecordTo(File, nullptr, fresh);
     EXPECT_EQ(result.Outcome, SaveAppended);
     EXPECT_EQ(result.Number, 6);
     EXPECT_EQ(Bytes(result.Record), Bytes(fresh));
@@ -219,7 +219,7 @@ TEST_F(BoardSafe, AppendGoesInAtTheTrueEnd) {
     ASSERT_NE(f, nullptr);
     std::fputs("half a record", f);
     std::fclose(f);
-    EXPECT_EQ(AppendRecordTo(File, fresh).Number, 7);
+    EXPECT_EQ(AppendRecordTo(File, nullptr, fresh).Number, 7);
     Records.push_back(fresh);
     EXPECT_EQ(FileBytes(), Image(Records));
 }
@@ -228,17 +228,17 @@ TEST_F(BoardSafe, AppendWaitsForTheEndAndJudgesAFullFile) {
     UserRecord fresh = MakeCaller("New Caller", "", "");
     // The board appending holds the range past the end.
     ASSERT_EQ(FileLockRange(Board, 3 * RecordSize, 0, 0), 0);
-    EXPECT_EQ(AppendRecordTo(File, fresh).Outcome, SaveLocked);
+    EXPECT_EQ(AppendRecordTo(File, nullptr, fresh).Outcome, SaveLocked);
     EXPECT_EQ(FileBytes(), Image(Records));
     FileUnlockRange(Board, 3 * RecordSize, 0);
     // A lock on a record inside the file is no reason to wait.
     ASSERT_EQ(FileLockRange(Board, 0, RecordSize, 0), 0);
-    EXPECT_EQ(AppendRecordTo(File, fresh).Outcome, SaveAppended);
+    EXPECT_EQ(AppendRecordTo(File, nullptr, fresh).Outcome, SaveAppended);
     FileUnlockRange(Board, 0, RecordSize);
 
     // Filled to 65535 records meanwhile (a sparse file): nothing goes in.
     ASSERT_EQ(FileTruncate(Board, int64_t(MaxRecordNumber) * RecordSize), 0);
-    EXPECT_EQ(AppendRecordTo(File, fresh).Outcome, SaveFileFull);
+    EXPECT_EQ(AppendRecordTo(File, nullptr, fresh).Outcome, SaveFileFull);
     EXPECT_EQ(FileLength(File), int64_t(MaxRecordNumber) * RecordSize);
 }
 
@@ -276,13 +276,13 @@ TEST_F(BoardSafe, MarkOldLeavesARunTheBoardHoldsLocked) {
     WriteDateStamp(TodayStamp);
     ASSERT_EQ(FileLockRange(Board, 2 * RecordSize, RecordSize, 0), 0);
     WalkHooks hooks = {nullptr, nullptr, nullptr};
-    WalkResult result = MarkOldCallers(File, 1, 30, hooks);
+    WalkResult result = MarkOldCallers(File, nullptr, 1, 30, hooks);
     EXPECT_EQ(result.Marked, 3u);
     EXPECT_EQ(result.Unmarked, 0u);
     EXPECT_EQ(result.NotSaved, 3u);
     EXPECT_EQ(FileBytes(), Image(callers));
     FileUnlockRange(Board, 2 * RecordSize, RecordSize);
-    result = MarkOldCallers(File, 1, 30, hooks);
+    result = MarkOldCallers(File, nullptr, 1, 30, hooks);
     EXPECT_EQ(result.NotSaved, 0u);
     for (int i : {1, 2, 3}) SetWord(callers[i].Flags, DeletedFlag);
     EXPECT_EQ(FileBytes(), Image(callers));
@@ -326,7 +326,7 @@ TEST_F(BoardSafe, MarkOldKeepsWhatTheBoardWroteMeanwhile) {
             if (number == 2) BoardPut(context->Board, 2, context->Written);
         };
         WalkHooks hooks = {nullptr, marking, &context};
-        WalkResult result = MarkOldCallers(File, 1, 30, hooks);
+        WalkResult result = MarkOldCallers(File, nullptr, 1, 30, hooks);
         EXPECT_EQ(result.Marked, c.marked);
         EXPECT_EQ(result.Unmarked, c.unmarked);
         EXPECT_EQ(result.NotSaved, 0u);

@@ -16,6 +16,7 @@
 
 #include "system/files.h"
 #include "tests/support/board.h"
+#include "tests/support/testfiles.h"
 #include "tools/callerfile.h"
 #include "userfile/markold.h"
 #include "userfile/purge.h"
@@ -92,7 +93,7 @@ TEST_F(WritePath, EveryByteChangedByOneSideSurvivesTheSave) {
             // The board changes another field too, so the save has to merge.
             if (bySysop) ++BytesOf(&fresh)[i == 128 || i == 129 ? 166 : 128];
             BoardPut(2, fresh);
-            SaveResult result = SaveRecordTo(File, 2, asRead, edited);
+            SaveResult result = SaveRecordTo(File, nullptr, 2, asRead, edited);
             EXPECT_EQ(Bytes(result.Before), Bytes(fresh));
             if (!bySysop && i <= 8) {  // the name's characters or its zero
                 EXPECT_EQ(result.Outcome, SaveMoved);
@@ -196,13 +197,13 @@ TEST_F(WritePath, HooksHearEachWriteUnderItsLockBeforeAnyByteGoes) {
     const Case cases[] = {
         {"a save into a slot", callers,
          [&](const WriteHooks* h) {
-             EXPECT_EQ(SaveRecordTo(File, 2, callers[1], edited, h).Outcome, SaveWritten);
+             EXPECT_EQ(SaveRecordTo(File, nullptr, 2, callers[1], edited, h).Outcome, SaveWritten);
          },
          {{{SlotRewritten}, {2}, {Bytes(callers[1])}, {Bytes(edited)}}},
          Image({callers[0], edited, callers[2], callers[3], callers[4]})},
         {"an append", callers,
          [&](const WriteHooks* h) {
-             EXPECT_EQ(AppendRecordTo(File, appended, h).Number, 6);
+             EXPECT_EQ(AppendRecordTo(File, nullptr, appended, h).Number, 6);
          },
          {{{SlotAppended}, {6}, {none}, {Bytes(appended)}}},
          Image(callers) + Bytes(appended)},
@@ -210,7 +211,7 @@ TEST_F(WritePath, HooksHearEachWriteUnderItsLockBeforeAnyByteGoes) {
          [&](const WriteHooks* h) {
              WriteDateStamp(TodayStamp);
              WalkHooks walk = {nullptr, nullptr, nullptr};
-             EXPECT_EQ(MarkOldCallers(File, 1, 30, walk, h).Marked, 3u);
+             EXPECT_EQ(MarkOldCallers(File, nullptr, 1, 30, walk, h).Marked, 3u);
          },
          {{{SlotRewritten, SlotRewritten}, {2, 3}, {Bytes(callers[1]), Bytes(callers[2])},
            {Bytes(marked[1]), Bytes(marked[2])}},
@@ -326,12 +327,12 @@ TEST_F(WritePath, AfterHearsOfAWriteThatFailed) {
     WriteHooks hooks = {HearBefore, HearAfter, &listener};
     const Case cases[] = {
         {"a save through a read-only handle",
-         [&]() { EXPECT_EQ(SaveRecordTo(readOnly, 1, Records[0], edited, &hooks).Outcome, SaveFailed); },
+         [&]() { EXPECT_EQ(SaveRecordTo(readOnly, nullptr, 1, Records[0], edited, &hooks).Outcome, SaveFailed); },
          1},
         {"a run through a read-only handle",
          [&]() {
              UserRecord before[2] = {Records[0], Records[1]}, after[2] = {edited, edited};
-             RunResult result = RewriteRun(readOnly, 1, 2, before, after, nullptr, nullptr, &hooks);
+             RunResult result = RewriteRun(readOnly, nullptr, 1, 2, before, after, nullptr, nullptr, &hooks);
              EXPECT_EQ(result.Written, 0u);
              EXPECT_EQ(result.NotSaved, 2u);
          },
@@ -342,7 +343,7 @@ TEST_F(WritePath, AfterHearsOfAWriteThatFailed) {
              {
                  FileSizeCap cap(3 * RecordSize + 60);
                  ASSERT_TRUE(cap.ok());
-                 outcome = AppendRecordTo(File, edited, &hooks).Outcome;
+                 outcome = AppendRecordTo(File, nullptr, edited, &hooks).Outcome;
              }
              EXPECT_EQ(outcome, SaveFailed);
          },
@@ -353,7 +354,7 @@ TEST_F(WritePath, AfterHearsOfAWriteThatFailed) {
              {
                  FileSizeCap cap(RecordSize);
                  ASSERT_TRUE(cap.ok());
-                 outcome = SaveRecordTo(File, 2, Records[1], edited, &hooks).Outcome;
+                 outcome = SaveRecordTo(File, nullptr, 2, Records[1], edited, &hooks).Outcome;
              }
              EXPECT_EQ(outcome, SaveFailed);
          },
@@ -373,6 +374,59 @@ TEST_F(WritePath, AfterHearsOfAWriteThatFailed) {
         EXPECT_TRUE(ReadFileBytes(Disk.Path) == Image(Records));
     }
     FileClose(readOnly);
+}
+
+// A file given the user file's name after it was opened (another
+// program's purge swapping its new file in): no write goes into the file
+// still open, which is the backup by then, nor into the new one, and the
+// hooks hear of none. Each is refused as replaced, so the caller follows
+// the name.
+TEST_F(WritePath, NoWriteGoesIntoAFileThatLostTheName) {
+    const std::vector<UserRecord> replacement = {EveryByteSet(7), EveryByteSet(8)};
+    const std::string swapped = Disk.Dir + "/new.bbs";
+    ASSERT_TRUE(WriteBytes(swapped, Image(replacement)));
+    ASSERT_EQ(FileReplace(swapped.c_str(), Disk.Path.c_str()), 0);
+    const char* name = Disk.Path.c_str();
+    UserRecord edited = Records[1];
+    SET_TEXT(edited, City, "Nowhere");
+    Listener listener;
+    listener.Probe = -1;
+    listener.Path = Disk.Path;
+    WriteHooks hooks = {HearBefore, HearAfter, &listener};
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"a save", [&]() { EXPECT_EQ(SaveRecordTo(File, name, 2, Records[1], edited, &hooks).Outcome, SaveReplaced); }},
+        {"an append", [&]() { EXPECT_EQ(AppendRecordTo(File, name, edited, &hooks).Outcome, SaveReplaced); }},
+        {"a run",
+         [&]() {
+             UserRecord before[2] = {Records[0], Records[1]}, after[2] = {edited, edited};
+             RunResult result = RewriteRun(File, name, 1, 2, before, after, nullptr, nullptr, &hooks);
+             EXPECT_TRUE(result.Replaced);
+             EXPECT_EQ(result.Written, 0u);
+             EXPECT_EQ(result.NotSaved, 2u);
+         }},
+        {"mark old",
+         [&]() {
+             WalkHooks walk = {nullptr, nullptr, nullptr};
+             EXPECT_EQ(MarkOldCallers(File, name, 0, 2, walk, &hooks).Outcome, WalkReplaced);
+         }},
+    };
+    // Every record of the file still open is old, so mark old would write.
+    for (UserRecord& r : Records) SET_TEXT(r, LastCalled, "05 Mar 84  09:07:03");
+    for (uint16_t n = 1; n <= 3; ++n) BoardPut(n, Records[n - 1]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        listener.Calls.clear();
+        c.write();
+        EXPECT_TRUE(listener.Calls.empty());
+        std::string old((size_t)FileLength(File), '\0');
+        ASSERT_EQ(FileReadAt(File, &old[0], unsigned(old.size()), 0), int(old.size()));
+        EXPECT_TRUE(old == Image(Records));
+        EXPECT_TRUE(ReadFileBytes(Disk.Path) == Image(replacement));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // refused under --strict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -98,6 +99,22 @@ TEST(Import, RefusesWhatCannotBeStoredAndWritesNothing) {
          {"element 1: Flags: wrong type"}},
         {"json too long", [](Fixture* f) { f->Json["Records"][0]["Password"] = std::string(17, 'p'); }, true,
          {"element 1: Password: longer than its field (17 of 16 bytes)"}},
+        {"json numbers past 64 bits",
+         [](Fixture* f) {
+             f->Json["Records"][0]["Credit"] = 18446744073709551615ull;
+             f->Json["Records"][1]["Privilege"] = 18446744073709551614ull;
+             f->Json["Records"][1]["TimesCalled"] = -9223372036854775807ll - 1;
+             f->Json["Records"][0]["Debit"] = 1e30;
+         },
+         true,
+         {"element 1: Credit: not a number from -32768 to 32767: 18446744073709551615",
+          "element 2: Privilege: not a privilege name or a number from -32768 to 32767: 18446744073709551614",
+          "element 2: TimesCalled: not a number from 0 to 65535: -9223372036854775808",
+          "element 1: Debit: not a number from -32768 to 32767: 1e+30"}},
+        {"json number for a text", [](Fixture* f) { f->Json["Records"][0]["NameTail"] = 12; }, true,
+         {"element 1: NameTail: wrong type: a string expected"}},
+        {"json text for a number", [](Fixture* f) { f->Json["Records"][1]["MsgArea"] = "1"; }, true,
+         {"element 2: MsgArea: wrong type: a number expected"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -158,6 +175,156 @@ TEST(Import, TakesTheByteOrderMarkOfASpreadsheet) {
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     EXPECT_TRUE(ReadFileBytes(f.Folder.Path("new.bbs")) == Join(Board()));
+}
+
+// Files whose structure is not an export's: each is refused with its line
+// or element, and nothing is written.
+TEST(Import, RefusesMalformedStructure) {
+    const size_t width = Fixture().Rows[0].size();  // the export's columns
+    struct Case {
+        const char* label;
+        std::string (*make)(Fixture&);  // the file to import
+        bool json;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"records a text",
+         [](Fixture& f) {
+             f.Json["Records"] = "x";
+             return f.Json.dump();
+         },
+         true, "Records: not an array of records"},
+        {"records a number",
+         [](Fixture& f) {
+             f.Json["Records"] = 5;
+             return f.Json.dump();
+         },
+         true, "Records: not an array of records"},
+        {"records twice",
+         [](Fixture& f) {
+             std::string text = f.Json.dump();
+             return text.substr(0, text.size() - 1) + ",\"Records\":" + f.Json["Records"].dump() + "}";
+         },
+         true, "Records: given twice"},
+        {"a key twice in a record",
+         [](Fixture& f) {
+             std::string text = f.Json.dump();
+             size_t at = text.find("\"City\":\"Dallas Tx\"");
+             return text.insert(at, "\"City\":\"Austin Tx\",");
+         },
+         true, "element 2: City: given twice"},
+        {"a record an array",
+         [](Fixture& f) {
+             f.Json["Records"][1] = nlohmann::json::array({1, 2});
+             return f.Json.dump();
+         },
+         true, "element 2: not an object"},
+        {"a column twice",
+         [](Fixture& f) {
+             for (auto& row : f.Rows) row.push_back(row[1]);
+             return Csv(f.Rows);
+         },
+         false, "line 1: Name: a second column of this name"},
+        {"a row wider than the header",
+         [](Fixture& f) {
+             f.Rows[2].push_back("stray");
+             return Csv(f.Rows);
+         },
+         false, "line 3: " + std::to_string(width + 1) + " cells where the header has " + std::to_string(width)},
+        {"the trailing row's hex outside the name column",
+         [](Fixture& f) {
+             std::vector<std::string> trailing(f.Rows[0].size());
+             trailing[0] = "trailing";
+             trailing[3] = "0102";
+             f.Rows.push_back(trailing);
+             return Csv(f.Rows);
+         },
+         false, "line 4: a trailing row has the hex of the bytes in its Name column and nothing else"},
+        {"two trailing rows",
+         [](Fixture& f) {
+             std::vector<std::string> trailing(f.Rows[0].size());
+             trailing[0] = "trailing";
+             trailing[1] = "0102";
+             f.Rows.push_back(trailing);
+             f.Rows.push_back(trailing);
+             return Csv(f.Rows);
+         },
+         false, "line 5: a second trailing row"},
+        {"an encoding not known",
+         [](Fixture& f) {
+             f.Rows[0][0] = "Record (latin1)";
+             return Csv(f.Rows);
+         },
+         false, "line 1: Record (latin1): not an encoding import reads (UTF-8 or CP437)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Fixture f;
+        std::string from = c.json ? "edited.json" : "edited.csv";
+        WriteBytes(f.Folder.Path(from), c.make(f));
+        auto before = FolderImage(f.Folder.dir);
+        UsersRun run = RunUsers({"import", "--from", from, "-f", "new.bbs"}, f.Folder.dir);
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_NE(run.Err.find("sysop-users: " + from + ": " + c.message), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("nothing written"), std::string::npos) << run.Err;
+        EXPECT_EQ(FolderImage(f.Folder.dir), before);
+    }
+}
+
+// A spreadsheet may put the columns in another order: the trailing row's
+// hex moves with the Name column, and the file comes back whole. The
+// warning names the trailing row's own line.
+TEST(Import, ReorderedColumnsKeepTheTrailingBytes) {
+    Scratch scratch;
+    const std::string file = Join(Board()) + "partial";
+    WriteBytes(scratch.Path("user.bbs"), file);
+    std::vector<std::vector<std::string>> rows = Rows(RunUsers({"export", "--with-passwords"}, scratch.dir).Out);
+    ASSERT_EQ(rows.size(), 4u);
+    for (auto& row : rows) std::reverse(row.begin(), row.end());
+    WriteBytes(scratch.Path("reversed.csv"), Csv(rows));
+    UsersRun run = RunUsers({"import", "--from", "reversed.csv", "-f", "new.bbs"}, scratch.dir);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "sysop-users: reversed.csv: warning: line 4: the file ends in part of a record, as the "
+                       "exported one did\n");
+    EXPECT_TRUE(ReadFileBytes(scratch.Path("new.bbs")) == file);
+
+    WriteBytes(scratch.Path("export.json"), RunUsers({"export", "--format", "json"}, scratch.dir).Out);
+    UsersRun json = RunUsers({"import", "--from", "export.json", "-f", "json.bbs"}, scratch.dir);
+    EXPECT_EQ(json.Code, 0) << json.Err;
+    EXPECT_NE(json.Err.find("export.json: warning: Trailing: the file ends in part of a record"), std::string::npos)
+        << json.Err;
+    EXPECT_NE(json.Err.find("export.json: warning: Password: passwords were left out"), std::string::npos)
+        << json.Err;
+}
+
+// Values under a top-level key import does not read are skipped as they
+// are parsed, never held: a large one costs no more memory than the
+// records do.
+TEST(Import, AnUnknownLargeValueIsNotHeld) {
+    Fixture f;
+    WriteBytes(f.Folder.Path("plain.json"), f.Json.dump());
+    size_t inputBytes;
+    {
+        // A run's peak counts the memory of this process as it was when it
+        // forked: both runs below fork from it as it is after this.
+        std::string records = f.Json["Records"][0].dump();
+        std::string extra = "[";
+        while (extra.size() < (4u << 20)) extra += records + ",";
+        extra.back() = ']';
+        std::string text = f.Json.dump();
+        text.insert(text.size() - 1, ",\"Extra\":" + extra + ",\"Nested\":[" + extra + "]");
+        WriteBytes(f.Folder.Path("extra.json"), text);
+        inputBytes = text.size();
+    }
+    UsersRun plain = RunUsers({"import", "--from", "plain.json", "-f", "plain.bbs"}, f.Folder.dir);
+    ASSERT_EQ(plain.Code, 0) << plain.Err;
+    UsersRun run = RunUsers({"import", "--from", "extra.json", "-f", "new.bbs"}, f.Folder.dir);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(ReadFileBytes(f.Folder.Path("new.bbs")) == Join(Board()));
+    long inputKilobytes = long(inputBytes / 1024);
+    EXPECT_LT(run.PeakKilobytes - plain.PeakKilobytes, inputKilobytes / 2)
+        << "peak " << run.PeakKilobytes << " KB, " << plain.PeakKilobytes << " KB for the plain export, input "
+        << inputKilobytes << " KB";
 }
 
 }  // namespace

@@ -188,4 +188,52 @@ TEST(Usage, HelpAndVersionExitZero) {
     EXPECT_EQ(version.Out.rfind("sysop-users ", 0), 0u);
 }
 
+// Two chosen records of one name (ASCII case ignored) would be two callers
+// of that name once both are in: the second is refused as one the user
+// file holds would be, and --allow-duplicate lets both in.
+TEST(Unpurge, RefusesTwoChosenRecordsOfOneName) {
+    std::vector<UserRecord> removed = {MakeCaller("John Smith", "Waco Tx", Old), MakeCaller("Ann Smithers", "Waco Tx", Old),
+                                       MakeCaller("JOHN SMITH", "Austin Tx", Old)};
+    const std::vector<std::vector<std::string>> choices = {{"--name", "smith"}, {"--record", "1", "--record", "3"}};
+    for (const std::vector<std::string>& choice : choices) {
+        SCOPED_TRACE(testing::PrintToString(choice));
+        Scratch scratch;
+        WriteBytes(scratch.Path("user.bbs"), Join({Board()[0]}));
+        WriteBytes(scratch.Path("user.old"), Join(removed));
+        auto before = FolderImage(scratch.dir);
+        std::vector<std::string> args = {"unpurge"};
+        args.insert(args.end(), choice.begin(), choice.end());
+        UsersRun refused = RunUsers(args, scratch.dir);
+        EXPECT_EQ(refused.Code, 1);
+        EXPECT_NE(refused.Err.find("user.old: record 3: has the name of record 1, chosen too"), std::string::npos)
+            << refused.Err;
+        EXPECT_EQ(refused.Out, "");
+        EXPECT_EQ(FolderImage(scratch.dir), before);
+
+        args.push_back("--allow-duplicate");
+        UsersRun both = RunUsers(args, scratch.dir);
+        EXPECT_EQ(both.Code, 0) << both.Err;
+        std::vector<UserRecord> after = ReadCallerFile(scratch.Path("user.bbs"));
+        ASSERT_GE(after.size(), 3u);
+        EXPECT_STREQ(after[1].Name, "John Smith");
+        EXPECT_STREQ(after.back().Name, "JOHN SMITH");
+    }
+}
+
+// Bytes at the end that form no whole record are written over by the
+// record put back, and unpurge says so.
+TEST(Unpurge, SaysItWroteOverStrayBytesAtTheEnd) {
+    Scratch scratch;
+    std::vector<UserRecord> board = Board();
+    WriteBytes(scratch.Path("user.bbs"), Join({board[0]}) + "partial");
+    WriteBytes(scratch.Path("user.old"), Join({Cleared(board[1])}));
+    UsersRun run = RunUsers({"unpurge", "--record", "1"}, scratch.dir);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, "record 1 of " + scratch.Path("user.old") + " is now record 2: Bob Brown\n");
+    EXPECT_EQ(run.Err,
+              "sysop-users: user.bbs: warning: it ended in 7 bytes that formed no whole record; record 2 was written "
+              "over them\n");
+    EXPECT_TRUE(ReadFileBytes(scratch.Path("user.bbs")) == Join({board[0], Cleared(board[1])}));
+}
+
 }  // namespace

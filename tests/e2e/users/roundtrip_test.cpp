@@ -152,4 +152,37 @@ TEST(ExportImport, CsvExportReadsWithPythonsCsvModule) {
     EXPECT_EQ(rows[2][3], "Line\r\nTwo");
 }
 
+// The CSV header says how its texts are encoded, so a file exported under
+// one locale comes back byte for byte under another; an export from before
+// it said so (a plain "Record" column) is read by the locale, as it was.
+TEST(ExportImport, CsvSaysItsEncodingAndComesBackUnderAnotherLocale) {
+    struct Case {
+        const char* exportLocale;
+        const char* importLocale;
+        const char* recordColumn;  // the header's first cell as exported
+        const char* asOlder;       // the header's first cell as imported; nullptr: as exported
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "C", "Record (UTF-8)", nullptr},
+        {"C", "C.UTF-8", "Record (CP437)", nullptr},
+        {"C.UTF-8", "C.UTF-8", "Record (UTF-8)", "Record"},
+        {"C", "C", "Record (CP437)", "Record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.exportLocale) + " to " + c.importLocale + (c.asOlder ? ", older header" : ""));
+        Scratch scratch;
+        const std::string file = EveryByteFile();
+        WriteBytes(scratch.Path("user.bbs"), file);
+        UsersRun out = RunUsers({"export", "--with-passwords"}, scratch.dir, c.exportLocale);
+        ASSERT_EQ(out.Code, 0) << out.Err;
+        ASSERT_EQ(out.Out.substr(0, out.Out.find(',')), c.recordColumn);
+        std::string csv = out.Out;
+        if (c.asOlder) csv.replace(0, std::strlen(c.recordColumn), c.asOlder);
+        WriteBytes(scratch.Path("export.csv"), csv);
+        UsersRun in = RunUsers({"import", "--from", "export.csv", "-f", "new.bbs"}, scratch.dir, c.importLocale);
+        EXPECT_EQ(in.Code, 0) << in.Err;
+        EXPECT_TRUE(ReadFileBytes(scratch.Path("new.bbs")) == file);
+    }
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // only the fields named, unstamped, into the records chosen by number,
 // name or --where; what cannot be done is refused before a byte is
 // written; and a board that rewrites a record while set waits for its
-// lock keeps its own change, merged field by field.
+// lock keeps its own change, merged field by field, also when it put a
+// new file under the name meanwhile.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -185,17 +186,23 @@ TEST_F(SetBoard, BoardRewritingARecordMeanwhileKeepsItsChange) {
         int Code;
         std::string Out;
         std::string Err;
+        bool Replaces = false;  // the board renames a new file over the name
     } cases[] = {
         {"rewritten at log-off", {"set", "3", "UploadedK", "777", "set", "3", "TimesCalled", "77"}, 0,
          "3 records changed\n1 of them was merged with the board's update\n", ""},
         {"another caller in the slot", {"set", "3", "Name", "Zed Zulu"}, 1, "2 records changed\n",
          "1 record holds another caller by now; left as it is"},
+        // The old file's lock goes with it; set finds the name taken.
+        {"replaced under its name", {"set", "3", "UploadedK", "777", "replace"}, 0,
+         "3 records changed\n1 of them was merged with the board's update\n",
+         "replaced under its name; writing into the new file from record 2", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::string file = scratch.Path("user.bbs");
         ASSERT_TRUE(WriteCallerFile(file, Board()));
-        for (const char* name : {"held", "release", "trace"}) unlink(scratch.Path(name).c_str());
+        for (const char* name : {"held", "release", "trace", "before"}) unlink(scratch.Path(name).c_str());
+        ASSERT_EQ(link(file.c_str(), scratch.Path("before").c_str()), 0);  // the file set opened
         std::vector<std::string> board = {BOARD_WRITER_BINARY, file, "lock", "3", "touch", scratch.Path("held"),
                                           "waitfor", scratch.Path("release")};
         board.insert(board.end(), c.BoardSteps.begin(), c.BoardSteps.end());
@@ -226,6 +233,10 @@ TEST_F(SetBoard, BoardRewritingARecordMeanwhileKeepsItsChange) {
             SET_TEXT(expected[2], Name, "Zed Zulu");
         }
         EXPECT_EQ(ReadFileBytes(file), Join(expected));
+        // Replaced, the file set opened got none of it; else it is the file.
+        std::vector<UserRecord> old = Board();
+        SetWord(old[2].UploadedK, 777);
+        EXPECT_EQ(ReadFileBytes(scratch.Path("before")), c.Replaces ? Join(old) : Join(expected));
     }
 }
 

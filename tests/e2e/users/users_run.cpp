@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +16,12 @@
 
 namespace {
 
-UsersRun Run(const std::vector<std::string>& wrapper, const std::vector<std::string>& args, const std::string& dir,
-             const std::string& locale, const std::string& input) {
-    UsersRun run;
-    std::string io = MakeScratchDir();
-    if (io.empty()) return run;
+UsersStarted Start(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                   const std::string& dir, const std::string& locale, const std::string& input) {
+    UsersStarted started;
+    started.Io = MakeScratchDir();
+    if (started.Io.empty()) return started;
+    const std::string io = started.Io;
     WriteBytes(io + "/in", input);
     pid_t pid = fork();
     if (pid == 0) {
@@ -40,25 +42,48 @@ UsersRun Run(const std::vector<std::string>& wrapper, const std::vector<std::str
         execv(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid)
-        run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.Out = ReadFileBytes(io + "/out");
-    run.Err = ReadFileBytes(io + "/err");
-    RemoveTree(io);
-    return run;
+    started.Pid = pid;
+    return started;
 }
 
 }  // namespace
 
+UsersStarted StartUsers(const std::vector<std::string>& args, const std::string& dir, const std::string& locale) {
+    return Start({}, args, dir, locale, "");
+}
+
+UsersStarted StartUsersUnder(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                             const std::string& dir) {
+    return Start(wrapper, args, dir, "C.UTF-8", "");
+}
+
+UsersRun FinishUsers(UsersStarted* started) {
+    UsersRun run;
+    if (started->Io.empty()) return run;
+    int status = 0;
+    struct rusage usage = {};
+    if (started->Pid > 0 && wait4(started->Pid, &status, 0, &usage) == started->Pid) {
+        run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.PeakKilobytes = usage.ru_maxrss;
+    }
+    started->Pid = -1;
+    run.Out = ReadFileBytes(started->Io + "/out");
+    run.Err = ReadFileBytes(started->Io + "/err");
+    RemoveTree(started->Io);
+    started->Io.clear();
+    return run;
+}
+
 UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir, const std::string& locale,
                   const std::string& input) {
-    return Run({}, args, dir, locale, input);
+    UsersStarted started = Start({}, args, dir, locale, input);
+    return FinishUsers(&started);
 }
 
 UsersRun RunUsersUnder(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
                        const std::string& dir) {
-    return Run(wrapper, args, dir, "C.UTF-8", "");
+    UsersStarted started = Start(wrapper, args, dir, "C.UTF-8", "");
+    return FinishUsers(&started);
 }
 
 std::string StampDaysAgo(int days) {

@@ -15,6 +15,7 @@ struct UsersRun {
     int Code = -1;    // exit code, or 128 + signal
     std::string Out;  // standard output
     std::string Err;  // standard error
+    long PeakKilobytes = 0;  // the most memory it held resident
 };
 
 // Runs sysop-users with args in dir, LC_ALL set to locale, input as its
@@ -26,6 +27,20 @@ UsersRun RunUsers(const std::vector<std::string>& args, const std::string& dir,
 // as strace and its options) runs sysop-users with args.
 UsersRun RunUsersUnder(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
                        const std::string& dir);
+
+// A run started and not yet waited for, to do something to it (or beside
+// it) meanwhile.
+struct UsersStarted {
+    int Pid = -1;    // the process started: sysop-users, or the wrapper
+    std::string Io;  // the runner's folder of its input and output
+};
+
+UsersStarted StartUsers(const std::vector<std::string>& args, const std::string& dir,
+                        const std::string& locale = "C.UTF-8");
+UsersStarted StartUsersUnder(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                             const std::string& dir);
+// Waits for the run to end and gives what it did.
+UsersRun FinishUsers(UsersStarted* started);
 
 // The rows of the CSV file at path as Python's csv module reads them,
 // written out by it as a JSON array of arrays of strings ("" on failure).
