@@ -165,6 +165,7 @@ struct Writer {
     unsigned long Changed = 0;   // records written with a change
     unsigned long Merged = 0;    // of them, records the board had rewritten meanwhile
     unsigned long Moved = 0;     // slots holding another caller by the time of the write
+    unsigned RunMerged = 0, RunMoved = 0;  // the same in the run being written
     unsigned long NotSaved = 0;  // held locked all the wait, or cut off the file
     bool Stopped = false;        // a read failed, or the name leads to no file: nothing more written
     std::string Problem;         // why it stopped
@@ -179,11 +180,11 @@ void Remake(void* context, uint32_t, const UserRecord& asRead, const UserRecord&
     Writer* w = (Writer*)context;
     *out = fresh;
     if (!SameCaller(fresh, asRead)) {
-        ++w->Moved;
+        ++w->RunMoved;
         return;
     }
     Assign(*w->Assignments, out);
-    ++w->Merged;
+    if (std::memcmp(out, &fresh, RecordSize) != 0) ++w->RunMerged;
 }
 
 void FlushRun(Writer* w) {
@@ -194,6 +195,7 @@ void FlushRun(Writer* w) {
     // carried over itself.
     RunResult result;
     for (int tries = 0;; ++tries) {
+        w->RunMerged = w->RunMoved = 0;
         result = RewriteRun(w->File, w->Path.c_str(), uint16_t(w->First), w->Count, w->Before, w->After, Remake, w,
                             w->Hooks);
         if (!result.Replaced) break;
@@ -212,6 +214,10 @@ void FlushRun(Writer* w) {
     w->NotSaved += result.NotSaved;
     for (unsigned i = 0; i < result.Written; ++i)
         if (std::memcmp(&w->Before[i], &w->After[i], RecordSize) != 0) ++w->Changed;
+    if (result.Written) {
+        w->Merged += w->RunMerged;
+        w->Moved += w->RunMoved;
+    }
     w->Count = 0;
 }
 
@@ -266,6 +272,10 @@ int SetCommand(const UsersOptions& options) {
     if (options.Apply) {
         writer.File = OpenForWriting(options.Path);
         if (writer.File < 0) return ExitProblems;
+        if (!ReadsWhole(options.Path, "nothing written")) {
+            FileClose(writer.File);
+            return ExitProblems;
+        }
     }
     Chooser chooser;
     chooser.Options = &options;
@@ -305,13 +315,18 @@ int SetCommand(const UsersOptions& options) {
             PrintChange(number, *r, after, assignments);
         if (writer.Stopped) break;
     }
-    FlushRun(&writer);
     bool readFailed = chooser.ReadFailed || chooser.Scan.ReadFailed;
-    std::string queryError = chooser.Scan.QueryError;
-    code = ScanOutcome(chooser.Scan, options.Path);
+    bool queryFailed = !chooser.Scan.QueryError.empty();
+    // A run waiting when the reading failed is not written.
+    if (!readFailed && !queryFailed) FlushRun(&writer);
+    if (queryFailed) {
+        code = ScanOutcome(chooser.Scan, options.Path);  // said, and nothing printed stays
+        EndScan(&chooser.Scan);
+        FileClose(writer.File);
+        return code;
+    }
     EndScan(&chooser.Scan);
     FileClose(writer.File);
-    if (!queryError.empty()) return code;  // said, and nothing printed stays
     if (readFailed && !writer.Stopped) {
         writer.Stopped = true;
         writer.Problem = "read error after record " + std::to_string(number);

@@ -113,6 +113,12 @@ int ScanOutcome(const RecordScan& scan, const std::string& path);
 std::string TrailingBytes(RecordScan* scan);
 void EndScan(RecordScan* scan);
 
+// True when every record of path reads, as a command that writes many
+// records finds out before it writes one rather than leave the file half
+// done; otherwise false after "read error; " and outcome (what was not
+// done) is said, or the message of a file that cannot be opened.
+bool ReadsWhole(const std::string& path, const std::string& outcome);
+
 // Opens the caller file at path for reading and writing, finishing first
 // the files of an earlier purge stopped after its swap (and saying so on
 // standard error, with *finished set when given). The handle, or -1 with
