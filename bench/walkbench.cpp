@@ -3,10 +3,11 @@
 // mark-old pass and a purge (from the answer to its question), each through
 // the real program under a pseudo-terminal; and, when it is built, the
 // companion's listing, export, queries and report in each of its forms.
-// Also counts the bytes each walk sends to the terminal, the system calls
-// per record, the flushes to the disk of a purge and the peak memory, and
-// prints one table of medians, each row against its target. Exits 0 when
-// every target is met.
+// Also counts the bytes each walk sends to the terminal, the bytes a move
+// with + or - sends over the demo board, the system calls per record, the
+// flushes to the disk of a purge and the peak memory, and prints one table
+// of medians, each row against its target. Exits 0 when every target is
+// met.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,13 +50,14 @@ struct WalkResult {
     size_t Bytes;
 };
 
-// Waits until the output since offset holds text; false after maxMillis.
-// Reads the terminal as soon as bytes arrive, so the end of a walk is seen
-// within microseconds rather than after a quiet spell.
-bool WaitFor(PtySession* s, size_t offset, const std::string& text, int maxMillis) {
+// Waits until the screen shows text; false after maxMillis. Reads the
+// terminal as soon as bytes arrive, so the end of a walk is seen within
+// microseconds rather than after a quiet spell. The screen, not the bytes:
+// the editor sends only the cells that change, so a message that shares
+// its start with the one before reaches the terminal without that start.
+bool WaitFor(PtySession* s, const std::string& text, int maxMillis) {
     auto until = Clock::now() + std::chrono::milliseconds(maxMillis);
-    // The text may straddle two reads.
-    while (s->output.find(text, offset) == std::string::npos) {
+    while (ScreenText(s->screen).find(text) == std::string::npos) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0 || s->masterFd < 0) return false;
         struct pollfd ready = {s->masterFd, POLLIN, 0};
@@ -87,24 +89,49 @@ WalkResult TimeWalk(const std::string& before, const std::string& ready, const s
         std::fprintf(stderr, "cannot start %s\n", exe.c_str());
         std::exit(1);
     }
-    WaitFor(&s, 0, "Command: ", 5000);
+    WaitFor(&s, "Command: ", 5000);
     PtySettle(&s, 50, 2000);
     for (char c : before) {
         PtyType(&s, std::string(1, c));
         PtySettle(&s, 20, 2000);
     }
-    if (!ready.empty() && !WaitFor(&s, 0, ready, 60000))
+    if (!ready.empty() && !WaitFor(&s, ready, 60000))
         std::fprintf(stderr, "no '%s' seen\n", ready.c_str());
     size_t offset = s.output.size();
     auto t0 = Clock::now();
     PtyType(&s, start);
-    if (!WaitFor(&s, offset, done, 60000)) std::fprintf(stderr, "no '%s' seen\n", done.c_str());
+    if (!WaitFor(&s, done, 60000)) std::fprintf(stderr, "no '%s' seen\n", done.c_str());
     auto t1 = Clock::now();
     PtySettle(&s, 50, 2000);
     WalkResult r{Seconds(t0, t1), s.output.size() - offset};
     PtyType(&s, "q");
     PtyWaitExit(&s, 10000);
     return r;
+}
+
+// The bytes one move with + or - sends on average over every record of the
+// demo board and back, each key sent once the screen has settled after the
+// one before; 0 when the editor could not be started.
+double MoveBytes(const std::string& gen) {
+    std::string demo = Work + "/demo.bbs";
+    if (Run("'" + gen + "' demo '" + demo + "'") != 0) return 0;
+    std::ifstream in(demo, std::ios::binary | std::ios::ate);
+    long records = long(in.tellg()) / 180;
+    PtySession s;
+    if (records < 2 || !PtyStart(&s, Sysop, {"demo.bbs"}, Work)) return 0;
+    WaitFor(&s, "Command: ", 5000);
+    PtySettle(&s, 50, 2000);
+    size_t offset = s.output.size();
+    for (const char* key : {"+", "-"}) {
+        for (long i = 1; i < records; ++i) {
+            PtyType(&s, key);
+            PtySettle(&s, 10, 2000);
+        }
+    }
+    double bytes = double(s.output.size() - offset) / double(2 * (records - 1));
+    PtyType(&s, "q");
+    PtyWaitExit(&s, 10000);
+    return bytes;
 }
 
 double Median(std::vector<double> v) {
@@ -315,6 +342,8 @@ int main(int argc, char** argv) {
         catKb = PeakKb(Work + "/cattime.txt");
     }
 
+    double moveBytes = MoveBytes(gen);
+
     double ddm = Median(dd), catm = Median(cat), flushm = Median(flushed);
     // A walk's screen traffic stays under 64 KB whatever the file's size.
     const size_t TtyLimit = 65536;
@@ -405,6 +434,12 @@ int main(int argc, char** argv) {
     std::printf("copy+flush is dd bs=128k fdatasync, the purge set against it round by round; a walk also\n"
                 "sends at most %zu tty bytes\n",
                 TtyLimit);
+    // A move on the form sends only the cells that change.
+    const double MoveLimit = 200;
+    bool movesOk = moveBytes > 0 && moveBytes <= MoveLimit;
+    std::printf("+ and - over the demo board: %.1f tty bytes a key (target %.0f) %s\n", moveBytes,
+                MoveLimit, movesOk ? "met" : "MISSED");
+    if (!movesOk) missed.push_back("bytes a move");
     if (syscalls >= 0)
         std::printf("system calls per record (one find): %.2f\n", double(syscalls) / Records);
     if (flushes >= 0) {

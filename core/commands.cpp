@@ -95,6 +95,7 @@ void EndEditor(FormState* form, int code, bool save) {
     EraseToEndOfLine();
     MoveCursor(TerminalGeometry.BottomRow - 1, 0);
     EraseToEndOfLine();
+    SendScreen();
     ProcessExit(code);
 }
 

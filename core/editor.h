@@ -15,6 +15,7 @@ struct CommandLine {
     std::string Path;   // the user file, "user.bbs" when none is named
     bool ShowHelp;      // --help
     bool ShowVersion;   // --version
+    std::string UnknownOption;  // the first option that is none of these, or ""
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
@@ -24,10 +25,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 int SysopMain(int argc, char** argv);
 
 // Opens the files, draws the form and shows record 1 of form, which holds
-// no file before. The help file is the first of helpPaths that opens.
-// False, after "Cant find", when the user file cannot be opened.
+// no file before (into the screen model: nothing reaches the terminal
+// before the first wait for a key). The help file is the first of
+// helpPaths that opens. False, with nothing drawn or opened and the reason
+// (an errno value) in *openError when given, when the user file cannot be
+// opened.
 bool StartEditor(FormState* form, const std::string& userPath,
-                 const std::vector<std::string>& helpPaths);
+                 const std::vector<std::string>& helpPaths, int* openError = nullptr);
 
 // Where the editor looks for its help file: the current directory, beside
 // the running program (programPath, as installed: ../share/sysop/), then
@@ -49,9 +53,8 @@ void DispatchCommand(FormState* form, int key);
 // The form with the command table's summary; for start-up and after help.
 void DrawEditorForm();
 
-// The whole screen again as it stood: form, status line; the command loop
-// then shows the record and the prompt. For Ctrl-L, a window change and a
-// continue after a stop.
+// The whole screen again as it stood, sent at the next wait for a key: for
+// Ctrl-L and a window change.
 void RedrawScreen();
 
 // Writes a changed record back, stamped, before the editor moves on: into

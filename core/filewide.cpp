@@ -1,6 +1,7 @@
 // The commands that read other records or rewrite the file: find, mark
 // old, purge, and the walk to the next marked record. The record layer
 // does the work and says how it went; the messages are said here.
+#include <cstdio>
 #include <cstring>
 
 #include "core/answers.h"
@@ -10,6 +11,7 @@
 #include "input/scan.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
+#include "system/console.h"
 #include "system/process.h"
 #include "userfile/find.h"
 #include "userfile/markold.h"
@@ -174,6 +176,10 @@ void RunPurge(FormState* form, const std::string& openedPath) {
         ShowStatus(message);
         if (result.Outcome == PurgeCantReopen) {
             ShowFailure("Cant reopen %.24s", result.Name);
+            SendScreen();
+            // The editor's screen goes when it ends: say it on the shell's.
+            ConsoleRestore();
+            std::fprintf(stderr, "sysop: Cant reopen %s\n", result.Name.c_str());
             ProcessExit(1);
         }
         ReturnTo(form, 1);

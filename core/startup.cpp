@@ -1,5 +1,6 @@
 // Start-up and the command loop: the command line, the files, the form,
 // and the loop that shows the record and reads one command key at a time.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -26,17 +27,17 @@
 
 namespace {
 
-const int FormRows = 24, FormColumns = 80;
-
 const char* const Banner = "Zarn's Sysop Utility 10 July 84";
 
+const char* const UsageLine = "usage: sysop [--help] [--version] [--] [path]\n";
+
 const char* const Usage =
-    "usage: sysop [path]\n"
     "Edits a bulletin board's caller file (user.bbs in the current directory\n"
     "unless a path is given) on a 24 x 80 terminal. Press ? in the editor for\n"
     "help on its commands.\n"
     "  --help      show this text\n"
-    "  --version   show the version\n";
+    "  --version   show the version\n"
+    "  --          what follows is a path, even when it starts with -\n";
 
 // How often the file is looked at while the editor waits for a command.
 const int IdleLookMillis = 1000;
@@ -54,13 +55,23 @@ int NextCommandKey(FormState* form) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-    CommandLine line{"", false, false};
+    CommandLine line{"", false, false, ""};
     // The shell has split the words already: an argument is a path whole,
-    // blanks, commas and plus signs included, and a switch never undoes it.
+    // blanks, commas and plus signs included.
+    bool optionsEnded = false;
     for (const std::string& argument : arguments) {
-        if (argument == "--help") line.ShowHelp = true;
-        if (argument == "--version") line.ShowVersion = true;
-        if (!argument.empty() && argument[0] != '-') line.Path = argument;
+        if (argument.empty()) continue;  // names no file
+        if (optionsEnded || argument[0] != '-') {
+            line.Path = argument;
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help") {
+            line.ShowHelp = true;
+        } else if (argument == "--version") {
+            line.ShowVersion = true;
+        } else if (line.UnknownOption.empty()) {
+            line.UnknownOption = argument;
+        }
     }
     if (line.Path.empty()) line.Path = "user.bbs";
     return line;
@@ -78,21 +89,22 @@ std::vector<std::string> HelpFileCandidates(const std::string& programPath) {
 }
 
 bool StartEditor(FormState* form, const std::string& userPath,
-                 const std::vector<std::string>& helpPaths) {
+                 const std::vector<std::string>& helpPaths, int* openError) {
     *form = FormState();
     form->Path = userPath;
+    // Before anything is drawn, so a file that will not open is reported
+    // on the shell's own screen.
+    form->File = FileOpen(form->Path.c_str(), OpenReadWrite);
+    if (form->File < 0) {
+        if (openError) *openError = errno;
+        return false;
+    }
     AnswerBuffer[0] = 0;
     OpenHelpFile(helpPaths);
     TerminalUtf8 = LocaleIsUtf8();
     InitTerminalGeometry();
-    MoveCursor(TerminalGeometry.BottomRow, 0);
-    for (int i = 0; i < 25; ++i) PutChar('\n');
-    form->File = FileOpen(form->Path.c_str(), OpenReadWrite);
-    if (form->File < 0) {
-        PrintFormatted("\rCant find %s\r\n", form->Path.c_str());
-        CloseHelpFile();
-        return false;
-    }
+    ResetScreen();
+    ClearScreen();
     // First of all: the callers a purge stopped after its swap left under
     // temporary names belong in the old-records file before anything else
     // happens to this file.
@@ -114,9 +126,8 @@ bool StartEditor(FormState* form, const std::string& userPath,
 }
 
 void RedrawScreen() {
-    ClearScreen();
-    DrawEditorForm();
-    ShowLastStatus();
+    // The model holds the screen as it stands, the status line included.
+    SendWholeScreen();
 }
 
 bool RunOneCommand(FormState* form) {
@@ -150,8 +161,17 @@ void CommandLoop(FormState* form) {
 int SysopMain(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     CommandLine line = ParseCommandLine(arguments);
-    if (line.ShowHelp || line.ShowVersion) {
-        std::fputs(line.ShowHelp ? Usage : "sysop " SYSOP_VERSION "\n", stdout);
+    if (!line.UnknownOption.empty()) {
+        std::fprintf(stderr, "sysop: unknown option %s\n%s", line.UnknownOption.c_str(), UsageLine);
+        return 2;
+    }
+    if (line.ShowHelp) {
+        std::fputs(UsageLine, stdout);
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (line.ShowVersion) {
+        std::fputs("sysop " SYSOP_VERSION "\n", stdout);
         return 0;
     }
     // A form that does not fit would be drawn garbled; say so before the
@@ -163,8 +183,13 @@ int SysopMain(int argc, char** argv) {
                      rows, FormColumns, FormRows);
         return 2;
     }
-    ConsoleStart();
     FormState form;
-    if (!StartEditor(&form, line.Path, HelpFileCandidates(RunningProgramPath()))) ProcessExit(1);
+    int openError = 0;
+    if (!StartEditor(&form, line.Path, HelpFileCandidates(RunningProgramPath()), &openError)) {
+        std::fprintf(stderr, "sysop: Cant find %s: %s\n", line.Path.c_str(), std::strerror(openError));
+        return 1;
+    }
+    // Only now does the terminal change: raw keys, the alternate screen.
+    ConsoleStart();
     CommandLoop(&form);
 }

@@ -20,7 +20,10 @@ void WaitForAnyKey() {
     PutString("Hit any key to continue: ");
     EraseToEndOfLine();
     FlushKeys();
-    GetKey();
+    // A window change while the topic is shown sends it again whole.
+    while (GetCommandKey() == KeyRedraw) SendWholeScreen();
+    // The viewer is left: what the caller draws next is sent whole.
+    SendWholeScreen();
 }
 
 // A help line on the screen: no line end, and no control byte that could

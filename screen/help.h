@@ -13,7 +13,8 @@
 void OpenHelpFile(const std::vector<std::string>& paths);
 void CloseHelpFile();
 
-// Shows the topic of key and waits for a key.
+// Shows the topic of key and waits for a key; a window change meanwhile
+// sends the topic again. The screen is sent whole at the next wait after.
 void ShowHelp(unsigned char key);
 
 #endif

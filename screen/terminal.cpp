@@ -1,7 +1,9 @@
 // Terminal control over the console bytes. Escape sequences from the
 // keyboard are read whole: the navigation keys come out as named codes and
 // every other sequence, an Alt key among them, as one code 0 that no command
-// answers to. A lone Esc, with nothing behind it at once, is still Esc.
+// answers to. A lone Esc, with nothing behind it at once, is still Esc. The
+// console's events are met here, below every key wait, so a stop or a window
+// too small for the form is dealt with wherever the editor waits.
 #include "screen/terminal.h"
 
 #include <cstdarg>
@@ -19,26 +21,72 @@ namespace {
 const int EscapeSequenceMillis = 50;
 
 int PendingKey = -1;     // a byte read ahead that turned out not to belong to a sequence
-bool RedrawDue = false;  // a window change or continue not yet handed to the command prompt
+bool RedrawDue = false;  // a window change not yet handed to the command prompt
+bool TooSmall = false;   // the window cannot hold the form: no key is read
 
-void Send(const char* bytes, size_t count) { ConsoleWrite(bytes, count); }
+// Looks at the window's size after a change or a continue. A window too
+// small for the form is cleared to say so and the screen held back; one
+// that fits again gets the whole screen at once. A terminal that gives no
+// size is taken at its word. True when it sent the whole screen.
+bool CheckWindow() {
+    unsigned rows = 0, columns = 0;
+    bool fits = !ConsoleSize(&rows, &columns) || rows == 0 || columns == 0 ||
+                (rows >= unsigned(FormRows) && columns >= unsigned(FormColumns));
+    if (fits) {
+        if (!TooSmall) return false;
+        TooSmall = false;
+        HoldScreen(false);
+        SendScreen();
+        return true;
+    }
+    TooSmall = true;
+    HoldScreen(true);
+    char text[100];
+    int n = std::snprintf(text, sizeof text,
+                          "\033[m\033[1;1f\033[2Jthe terminal is %ux%u; the form needs %dx%d", columns,
+                          rows, FormColumns, FormRows);
+    if (n > 0) ConsoleWrite(text, std::strlen(text));
+    ConsoleFlush();
+    return false;
+}
 
-// The next byte, or ConsoleNoByte / ConsoleClosed. A redraw request is
-// noted for the command prompt; with wakeForRedraw the wait then ends as if
-// nothing came, so the prompt can act on it; otherwise it carries on.
+// The next byte, or ConsoleNoByte / ConsoleClosed, after sending the
+// screen. A window change is noted for the command prompt; with
+// wakeForRedraw the wait then ends as if nothing came, so the prompt can
+// act on it; otherwise it carries on. While the window is too small every
+// byte typed is thrown away.
 int NextByte(int waitMillis, bool wakeForRedraw = false) {
     if (PendingKey >= 0) {
         int c = PendingKey;
         PendingKey = -1;
         return c;
     }
-    ConsoleFlush();
+    SendScreen();
     for (;;) {
         int c = ConsoleRead(waitMillis);
-        if (c == ConsoleClosed) InputEnded = true;
-        if (c != ConsoleRedraw) return c;
-        RedrawDue = true;
-        if (wakeForRedraw) return ConsoleNoByte;
+        if (c == ConsoleClosed) {
+            InputEnded = true;
+            return c;
+        }
+        if (c == ConsoleResumed) {
+            // The terminal was the shell's meanwhile: nothing of ours is left on it.
+            SendWholeScreen();
+            CheckWindow();
+            SendScreen();
+            continue;
+        }
+        if (c == ConsoleRedraw) {
+            if (CheckWindow() || TooSmall) continue;
+            RedrawDue = true;
+            if (wakeForRedraw) return ConsoleNoByte;
+            continue;
+        }
+        if (TooSmall && c >= 0) {
+            if (c == KeySuspend) ConsoleSuspend();
+            continue;
+        }
+        if (c == KeySuspend && ConsoleSuspend()) continue;
+        return c;
     }
 }
 
@@ -155,38 +203,6 @@ void InitTerminalGeometry() {
     TerminalGeometry.Horizontal = '-';
 }
 
-void MoveCursor(int row, int column) {
-    PrintFormatted("\033[%u;%uf", unsigned(uint16_t(row + 1)), unsigned(uint16_t(column + 1)));
-}
-
-void EraseToEndOfLine() { Send("\033[0K", 4); }
-
-void SetReverse(bool on) { on ? Send("\033[7m", 4) : Send("\033[m", 3); }
-
-void ClearScreen() {
-    MoveCursor(0, 0);
-    Send("\033[2J", 4);
-}
-
-void PutChar(unsigned char c) { Send((const char*)&c, 1); }
-
-void PutString(const char* text) {
-    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
-        if (*p == '\n') PutChar('\r');
-        PutChar((unsigned char)(*p & 0x7F));
-    }
-}
-
-void PrintFormatted(const char* format, ...) {
-    char buffer[500];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) return;
-    Send(buffer, std::strlen(buffer));
-}
-
 void FormatString(char* dest, size_t size, const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -208,7 +224,11 @@ bool WaitForKey(int millis) {
 }
 
 int PollKey() {
-    if (InputEnded) return 0;
+    if (InputEnded) {
+        // A walk still shows its progress.
+        SendScreen();
+        return 0;
+    }
     return DecodeKey(NextByte(0));
 }
 

@@ -1,11 +1,15 @@
 // Terminal control and console I/O: the fixed geometry and box characters,
-// cursor addressing and erase-to-end-of-line, the three output paths and
-// the key reader. Everything above draws and reads only through these.
+// the drawing operations of the screen model (screenmodel.h), and the key
+// reader, which sends the screen before every wait for a key and deals with
+// the console's events: a window change, a stop and a continue. Everything
+// above draws and reads only through these.
 #ifndef SYSOP_SCREEN_TERMINAL_H
 #define SYSOP_SCREEN_TERMINAL_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "screen/screenmodel.h"
 
 struct TerminalGeometryRecord {
     int16_t Lines;       // screen lines, 24
@@ -43,40 +47,33 @@ const int KeyF1 = 0x800;
 const int KeyF10 = 0x900;
 const int KeyBackTab = 0xA00;  // Shift-Tab, ESC [ Z
 
+const int KeySuspend = 26;  // Ctrl-Z: the editor stops as on SIGTSTP; a key only from no terminal
+
 void InitTerminalGeometry();
-void MoveCursor(int row, int column);
-void EraseToEndOfLine();
 
-// Whether what is written from now on shows in reverse video; every
-// caller that turns it on turns it off again before it draws anything else.
-void SetReverse(bool on);
+// The window's least size for the form.
+const int FormRows = 24, FormColumns = 80;
 
-// Blanks the whole screen, whatever its size, and leaves the cursor at the
-// top left.
-void ClearScreen();
-
-// One byte, unchanged.
-void PutChar(unsigned char c);
-
-// Bytes with bit 7 cleared; LF goes out as CR LF.
-void PutString(const char* text);
-
-// printf-style %d %u %s with '-' and a width, into at most 499 bytes, sent
-// unchanged.
-void PrintFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The same formatting into dest, which holds size bytes.
+// PrintFormatted's formatting into dest, which holds size bytes.
 void FormatString(char* dest, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Waits for a key and returns its code. A lone Esc is told from the start of
 // a sequence by a pause of about 50 ms after it. After the input has ended
-// it returns 0 at once and InputEnded is set. A window change or a continue
-// after a stop met while waiting is kept for GetCommandKey.
+// it returns 0 at once and InputEnded is set.
+//
+// Every read of the keyboard (here and below) first sends the screen, and
+// meets the console's events on the way: Ctrl-Z stops the editor, which
+// gives the terminal back, and once continued the whole screen is sent
+// again at once; a window too small for the form is cleared to say so, and
+// no key is read at all until the window fits again, when the whole screen
+// comes back. A window change that leaves it fitting is kept for
+// GetCommandKey.
 int GetKey();
 
-// GetKey for the command prompt: KeyRedraw, without waiting, once a window
-// change or a continue has come since the last KeyRedraw.
+// GetKey for the command prompt and the other waits that own the whole
+// screen: KeyRedraw, without waiting, once a window change has come since
+// the last KeyRedraw.
 int GetCommandKey();
 
 // Waits up to millis for a key without taking it. True when one is

@@ -1,7 +1,8 @@
-// The real console: standard input and output in raw mode. Signals note
-// themselves in a flag and a self-pipe and the reading loop acts on them;
-// only a stop and a continue change the terminal's modes in the handler,
-// since the stop must leave the terminal cooked before the process halts.
+// The real console: standard input and output in raw mode, on the
+// terminal's alternate screen. Signals note themselves in a flag and a
+// self-pipe and the reading loop acts on them; only a stop and a continue
+// change the terminal in the handler, since the stop must leave the
+// terminal cooked and on the shell's screen before the process halts.
 #include "system/console.h"
 
 #include <cerrno>
@@ -29,7 +30,9 @@ struct termios SavedModes;                  // modes found at start-up
 struct termios RawModes;                    // the editor's own modes
 volatile sig_atomic_t ModesSaved = 0;       // SavedModes holds something to restore
 volatile sig_atomic_t StopRequested = 0;    // a signal that ends the editor came
-volatile sig_atomic_t RedrawRequested = 0;  // the window changed or we were continued
+volatile sig_atomic_t ResizeRequested = 0;  // the window changed
+volatile sig_atomic_t ResumeRequested = 0;  // we were continued after a stop
+volatile sig_atomic_t AlternateScreen = 0;  // standard output is a terminal we switched screens on
 int WakePipe[2] = {-1, -1};                 // written by the handlers to end a wait
 bool InputGone = false;                     // end of file or a dead line was seen
 
@@ -52,8 +55,22 @@ void DrainWakePipe() {
     }
 }
 
+// Switching screens: 1049 also saves and restores the shell's cursor.
+const char EnterAlternate[] = "\033[?1049h";
+const char LeaveAlternate[] = "\033[m\033[?1049l";
+
+// For the handlers too: one write, which is safe in a signal handler.
+void WriteSequence(const char* bytes, size_t count) {
+    ssize_t ignored = write(STDOUT_FILENO, bytes, count);
+    (void)ignored;
+}
+
 void RestoreModes() {
     if (ModesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
+}
+
+void LeaveScreen() {
+    if (AlternateScreen) WriteSequence(LeaveAlternate, sizeof LeaveAlternate - 1);
 }
 
 void OnStop(int) {
@@ -65,17 +82,18 @@ void OnStop(int) {
 
 void OnWindowChange(int) {
     int saved = errno;
-    RedrawRequested = 1;
+    ResizeRequested = 1;
     Wake();
     errno = saved;
 }
 
 // Also after a stop the terminal gives no notice of (SIGSTOP): the modes
-// are set again whatever the shell left.
+// and the screen are set again whatever the shell left.
 void OnContinue(int) {
     int saved = errno;
     if (ModesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &RawModes);
-    RedrawRequested = 1;
+    if (AlternateScreen) WriteSequence(EnterAlternate, sizeof EnterAlternate - 1);
+    ResumeRequested = 1;
     Wake();
     errno = saved;
 }
@@ -85,6 +103,7 @@ void OnContinue(int) {
 // without a job-control shell, which would leave us running cooked.
 void OnTerminalStop(int) {
     int saved = errno;
+    LeaveScreen();
     RestoreModes();
     kill(getpid(), SIGSTOP);
     errno = saved;  // OnContinue has run by now
@@ -92,6 +111,7 @@ void OnTerminalStop(int) {
 
 // A crash still gives the terminal back, then takes its usual course.
 void OnCrash(int sig) {
+    LeaveScreen();
     RestoreModes();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -146,6 +166,10 @@ void ConsoleStart() {
     Catch(SIGTSTP, OnTerminalStop, SA_RESTART);
 
     std::atexit(ConsoleRestore);
+    if (isatty(STDOUT_FILENO)) {
+        AlternateScreen = 1;
+        WriteSequence(EnterAlternate, sizeof EnterAlternate - 1);
+    }
     if (!isatty(STDIN_FILENO)) return;  // a script or a pipe: leave its modes alone
     if (tcgetattr(STDIN_FILENO, &SavedModes) != 0) return;
     RawModes = SavedModes;
@@ -160,10 +184,23 @@ void ConsoleStart() {
 }
 
 void ConsoleRestore() {
-    // Cleared first, so a continue that comes now leaves the modes alone.
+    // Cleared first, so a continue that comes now leaves the terminal alone.
+    if (AlternateScreen) {
+        AlternateScreen = 0;
+        WriteAll(LeaveAlternate, sizeof LeaveAlternate - 1);
+    }
     if (!ModesSaved) return;
     ModesSaved = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
+}
+
+bool ConsoleSuspend() {
+    if (!ModesSaved) return false;
+    ConsoleFlush();
+    // Our own handler gives the terminal back and stops; it returns once
+    // we are continued.
+    raise(SIGTSTP);
+    return true;
 }
 
 void ConsoleWrite(const char* bytes, size_t count) {
@@ -187,8 +224,12 @@ int ConsoleRead(int waitMillis) {
     if (InPos < InFill) return InBuffer[InPos++];
     for (;;) {
         if (StopRequested || InputGone) return ConsoleClosed;
-        if (RedrawRequested) {
-            RedrawRequested = 0;
+        if (ResumeRequested) {
+            ResumeRequested = 0;
+            return ConsoleResumed;
+        }
+        if (ResizeRequested) {
+            ResizeRequested = 0;
             return ConsoleRedraw;
         }
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};

@@ -18,16 +18,23 @@ int FileOpen(const char* name, int mode) {
     // device is never opened at all; opening without blocking means a FIFO
     // put there meanwhile cannot hang the editor waiting for a writer.
     struct stat st;
-    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (stat(name, &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+        return -1;
+    }
     int flags = (mode == OpenRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd;
     do {
         fd = open(name, flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    bool looked = fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        // Another file may have taken the name since the look above.
+        int error = looked && !S_ISREG(st.st_mode) ? ENOTSUP : errno;
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;

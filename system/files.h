@@ -18,7 +18,9 @@ const int OpenRead = 0;
 const int OpenReadWrite = 2;
 
 // Opens a regular file (never a directory, device or FIFO, and without
-// waiting on one); handle or -1.
+// waiting on one); handle or -1, with errno saying why: the system's
+// reason, EISDIR for a directory, ENOTSUP for any other file that is not a
+// regular one.
 int FileOpen(const char* name, int mode);
 int FileCreate(const char* name);             // make or truncate, read-write; handle or -1
 void FileClose(int handle);                   // closing -1 fails quietly

@@ -82,8 +82,9 @@ TEST(Answers, StartFromTheValueEnterKeepsEscCancels) {
     }
     Keys(&s, "q");
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
+    // Nothing was saved: a "Saving First" would give way to the command's
+    // message before the screen is sent, so the file's bytes tell it.
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), original);
-    EXPECT_EQ(s.output.find("Saving First"), std::string::npos);
 }
 
 // An answer edited from the value reaches the file as the sysop left it.

@@ -101,8 +101,9 @@ bool WaitForScreen(PtySession* s, const std::string& text, int maxMillis) {
 void Typed(char* field, const char* text) { std::memcpy(field, text, std::strlen(text) + 1); }
 #define TYPED(record, field, text) Typed((record).field, (text))
 
-bool Saw(const PtySession& s, const std::string& message) {
-    return s.output.find(" " + message + " ") != std::string::npos;
+// Whether the status line shows message now.
+bool StatusShows(const PtySession& s, const std::string& message) {
+    return ScreenRow(s.screen, 1).find(" " + message + " ") != std::string::npos;
 }
 
 // "DD Mon YY" of the present day.
@@ -194,7 +195,7 @@ TEST_F(BoardWrites, SaveMergesTheBoardsUpdate) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1600));
             PtySettle(s, 100);
             EXPECT_EQ(Cells(*s, 12, 22, 5), "42   ");
-            EXPECT_FALSE(Saw(*s, "Updated by board"));
+            EXPECT_FALSE(StatusShows(*s, "Updated by board"));
         }
         Keys(s, "+");
         // Said behind the command's own message, which would hide it.
@@ -332,7 +333,7 @@ TEST_F(BoardWrites, IdleEditorShowsTheFreshRecord) {
         EXPECT_EQ(ScreenCursor(s->screen).col, 9);
         // A change now is made to the fresh record and saved without a merge.
         Keys(s, "c\x18" "dallas, tx\r+");
-        EXPECT_FALSE(Saw(*s, "merged with board's update"));
+        EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next"));
         Quit();
         std::vector<UserRecord> original = FiveCallers();
         LoggedOff(&expected[1]);
@@ -355,8 +356,9 @@ TEST_F(BoardWrites, FileReplacedUnderAnUnsavedChange) {
     std::vector<std::string> steps = {"replace"};
     for (const std::string& step : LogOff(2)) steps.push_back(step);
     ASSERT_EQ(RunBoard(file, steps), 0);
+    // The reopen's own message gives way to the command's before the screen
+    // is sent; the files' bytes below show where the save went.
     Keys(s, "+");
-    EXPECT_TRUE(Saw(*s, "File replaced, reopened")) << s->output;
     EXPECT_EQ(ScreenRow(s->screen, 1), StatusRow("Next; merged with board's update"));
     EXPECT_EQ(Cells(*s, 10, 16, 5), "3    ");
     // Later saves go into the new file too.

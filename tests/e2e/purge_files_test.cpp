@@ -53,7 +53,7 @@ bool StartSysop(PtySession* s, const std::string& dir, const std::vector<std::st
 }
 
 bool Shows(const PtySession& s, const std::string& text) {
-    return s.output.find(text) != std::string::npos;
+    return ScreenText(s.screen).find(text) != std::string::npos;
 }
 
 void ExpectCooked(const PtySession& s) {
@@ -80,7 +80,7 @@ class PurgeFiles : public ::testing::Test {
     }
 
     // Runs one purge in dir (under strace with straceArgs) and quits; the
-    // whole output.
+    // screen it left.
     std::string PurgeIn(const std::string& dir, const std::vector<std::string>& straceArgs) {
         PtySession s;
         EXPECT_TRUE(StartSysop(&s, dir, straceArgs));
@@ -88,7 +88,7 @@ class PurgeFiles : public ::testing::Test {
         PtySettle(&s, 200, 5000);
         PtyType(&s, "q");
         EXPECT_EQ(PtyWaitExit(&s, 5000), 0);
-        return s.output;
+        return ScreenText(s.screen);
     }
 
     void ExpectPreviousPair(const std::string& dir, const std::string& label) {

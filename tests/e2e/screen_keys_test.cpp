@@ -1,7 +1,9 @@
 // The built editor on the pseudo-terminal: the navigation keys in each form
 // terminals send them, Alt keys that never act as Esc plus a command, the
-// whole screen given back by Ctrl-L, a window change and a stop and
-// continue, and a terminal too small for the form refused untouched.
+// whole screen given back by Ctrl-L, a window change, a stop (Ctrl-Z too)
+// and continue and the return from help; the alternate screen left at
+// every end; a window too small for the form while the editor runs, and a
+// terminal too small at start-up refused untouched.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -269,6 +271,182 @@ TEST(StartUp, ATerminalTooSmallForTheFormIsRefusedUntouched) {
             EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
         }
         EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), original);
+    }
+}
+
+
+// What a shell showed before the editor started, and the screen model with
+// a second screen to switch to, fed that first.
+const char* const ShellLine = "shell$ sysop user.bbs";
+TermScreen* ShellScreen() {
+    TermScreen* screen = NewScreenWithAlternate();
+    FeedScreen(screen, std::string(ShellLine) + "\r\n");
+    return screen;
+}
+
+TEST(AlternateScreen, TheShellsScreenComesBackAtEveryEnd) {
+    struct Case {
+        const char* label;
+        const char* keys;  // typed to end the run, or nullptr
+        int signal;        // sent to end it, or 0
+    } cases[] = {
+        {"quit", "q", 0},
+        {"terminate signal", nullptr, SIGTERM},
+        {"hang-up signal", nullptr, SIGHUP},
+        {"crash", nullptr, SIGSEGV},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
+        PtySession s;
+        ASSERT_TRUE(StartOn(&s, scratch.dir));
+        // Switched before anything was drawn.
+        EXPECT_EQ(s.output.compare(0, 8, "\033[?1049h"), 0) << s.output.substr(0, 40);
+        TermScreen* screen = ShellScreen();
+        FeedScreen(screen, s.output);
+        EXPECT_EQ(ScreenText(screen).find(ShellLine), std::string::npos) << "drawn over the shell";
+        EXPECT_EQ(ScreenRow(screen, 8).substr(30, 10), " COMMANDS ");
+        size_t before = s.output.size();
+        if (c.keys) {
+            ASSERT_TRUE(PtyType(&s, c.keys));
+        }
+        if (c.signal) {
+            ASSERT_TRUE(PtyKill(&s, c.signal));
+        }
+        PtyWaitExit(&s, 3000);
+        FeedScreen(screen, s.output.substr(before));
+        EXPECT_EQ(ScreenRow(screen, 0), Padded(ShellLine, 80)) << ScreenText(screen);
+        EXPECT_EQ(ScreenText(screen).find("COMMANDS"), std::string::npos);
+        EXPECT_EQ(ScreenCursor(screen).row, 1);
+        EXPECT_EQ(ScreenCursor(screen).col, 0);
+        FreeScreen(screen);
+        ExpectCookedModes(s);
+    }
+}
+
+// Ctrl-Z, which raw mode delivers as a byte, stops the editor as a stop
+// signal does: the terminal goes back to the shell cooked, on its own
+// screen; continued, the whole screen comes back at once, also halfway
+// through an answer.
+TEST(JobControl, CtrlZStopsAndTheScreenComesBackOnContinue) {
+    Scratch scratch;
+    ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
+    PtySession s;
+    ASSERT_TRUE(StartOn(&s, scratch.dir));
+    for (const char* typed : {"+", "n\x18" "Bo"}) {
+        SCOPED_TRACE(typed);
+        Keys(&s, typed);
+        const std::string before = ScreenText(s.screen);
+        const ScreenPos cursor = ScreenCursor(s.screen);
+        ASSERT_TRUE(PtyType(&s, "\x1a"));
+        ASSERT_TRUE(WaitStopped(s.pid));
+        ASSERT_TRUE(PtySettle(&s, 100));
+        ExpectCookedModes(s);
+        TermScreen* shell = ShellScreen();
+        FeedScreen(shell, s.output);
+        EXPECT_EQ(ScreenRow(shell, 0), Padded(ShellLine, 80)) << "the shell's screen is back";
+        FreeScreen(shell);
+        size_t stopped = s.output.size();
+        Garble(&s);
+        ASSERT_TRUE(PtyKill(&s, SIGCONT));
+        ASSERT_TRUE(PtySettle(&s, 150));
+        ExpectRawModes(s);
+        ExpectSameScreen(&s, before, cursor);
+        EXPECT_NE(s.output.find("\033[?1049h", stopped), std::string::npos);
+    }
+    Keys(&s, "b\rq");
+    EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
+    EXPECT_EQ(Name(ReadCallerFile(scratch.Path("user.bbs"))[1]), "Bob");
+}
+
+// A window made too small for the form while the editor runs is cleared to
+// say so and no command is read; at 80 x 24 or more the screen comes back.
+TEST(Redraw, WindowTooSmallSaysSoAndReadsNoCommand) {
+    Scratch scratch;
+    ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
+    const std::string original = ReadFileBytes(scratch.Path("user.bbs"));
+    PtySession s;
+    ASSERT_TRUE(StartOn(&s, scratch.dir));
+    Keys(&s, "+");
+    const std::string before = ScreenText(s.screen);
+    const ScreenPos cursor = ScreenCursor(s.screen);
+    struct Size {
+        unsigned short rows, columns;
+    } small[] = {{20, 60}, {24, 79}, {23, 100}};
+    for (const Size& size : small) {
+        std::string told = "the terminal is " + std::to_string(size.columns) + "x" +
+                           std::to_string(size.rows) + "; the form needs 80x24";
+        SCOPED_TRACE(told);
+        ASSERT_TRUE(Resize(&s, size.rows, size.columns));
+        ASSERT_TRUE(PtySettle(&s, 150));
+        EXPECT_EQ(ScreenRow(s.screen, 0), Padded(told, 80)) << ScreenText(s.screen);
+        for (int row = 1; row < kScreenRows; ++row)
+            EXPECT_EQ(ScreenRow(s.screen, row), std::string(80, ' ')) << "row " << row;
+        // Commands typed now are not read: no mark, no quit.
+        Keys(&s, "dq");
+        EXPECT_EQ(ScreenRow(s.screen, 0), Padded(told, 80));
+    }
+    ASSERT_TRUE(Resize(&s, 24, 80));
+    ASSERT_TRUE(PtySettle(&s, 150));
+    ExpectSameScreen(&s, before, cursor);
+    Keys(&s, "q");
+    EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
+    EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), original);
+}
+
+TEST(Redraw, WindowChangeWhileHelpIsShownDrawsTheTopicAgain) {
+    Scratch scratch;
+    ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
+    WriteBytes(scratch.Path("sysop.hlp"), "\\n\nName help, first line.\nSecond line.\n");
+    PtySession s;
+    ASSERT_TRUE(StartOn(&s, scratch.dir));
+    Keys(&s, "?n");
+    ASSERT_EQ(ScreenRow(s.screen, 10).substr(0, 32), "|       Name help, first line.  ");
+    const std::string topic = ScreenText(s.screen);
+    const ScreenPos cursor = ScreenCursor(s.screen);
+    Garble(&s);
+    ASSERT_TRUE(Resize(&s, 30, 100));
+    ASSERT_TRUE(PtySettle(&s, 150));
+    ExpectSameScreen(&s, topic, cursor);
+    // Too small and back while the topic is shown: the topic again.
+    ASSERT_TRUE(Resize(&s, 10, 40));
+    ASSERT_TRUE(PtySettle(&s, 150));
+    ASSERT_TRUE(Resize(&s, 24, 80));
+    ASSERT_TRUE(PtySettle(&s, 150));
+    ExpectSameScreen(&s, topic, cursor);
+    Keys(&s, "x");
+    EXPECT_EQ(ScreenRow(s.screen, 0).substr(0, 10), "Command:  ");
+    EXPECT_EQ(ScreenText(s.screen).find("Name help"), std::string::npos);
+    Keys(&s, "q");
+    EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
+}
+
+// After help the status line shows the bare border; Ctrl-L gives back that
+// screen, not the help's last message.
+TEST(Redraw, CtrlLAfterHelpGivesBackTheScreenAsItWas) {
+    struct Case {
+        const char* label;
+        bool helpFile;
+        const char* key;
+    } cases[] = {{"topic", true, "n"}, {"no topic", true, "x"}, {"no help file", false, "n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), ThreeCallers()));
+        if (c.helpFile) WriteBytes(scratch.Path("sysop.hlp"), "\\n\nName help.\n");
+        PtySession s;
+        ASSERT_TRUE(StartOn(&s, scratch.dir));
+        Keys(&s, std::string("?") + c.key);
+        Keys(&s, " ");
+        const std::string after = ScreenText(s.screen);
+        const ScreenPos cursor = ScreenCursor(s.screen);
+        EXPECT_EQ(ScreenRow(s.screen, 1), "+" + std::string(78, '-') + "+");
+        Garble(&s);
+        Keys(&s, "\x0c");
+        ExpectSameScreen(&s, after, cursor);
+        Keys(&s, "q");
+        EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
     }
 }
 

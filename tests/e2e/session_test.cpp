@@ -1,8 +1,9 @@
 // End-to-end sessions of the built sysop under a pseudo-terminal: moving
 // through the file, changing every field, adding a caller and quitting, with
 // the screen and the bytes of the caller file checked afterwards; also the
-// command line (a missing file, --help, --version, paths with / and -, a
-// path among switches or holding blanks, commas and plus signs).
+// command line (a file that will not open, --help, --version, options
+// refused, paths with / and -, after --, or holding blanks, commas and plus
+// signs).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -300,21 +301,65 @@ TEST(Session, QuitWithNothingChangedWritesNothing) {
     EXPECT_EQ(ScreenCursor(s.screen).col, 0);
 }
 
-TEST(Session, MissingFileSaysCantFindAndExitsOne) {
+// Runs sysop with args in dir, standard error into err.txt there, so what
+// the terminal shows came from standard output; the exit code.
+int RunWithErrorsApart(PtySession* s, const std::string& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>err.txt", SYSOP_BINARY});
+    if (!PtyStart(s, "/bin/sh", args, dir)) return kPtyTimedOut;
+    return PtyWaitExit(s, 3000);
+}
+
+TEST(Session, UserFileThatWillNotOpenIsReportedBeforeAnyScreen) {
+    struct Case {
+        const char* label;
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"missing", "nobody.bbs", "No such file or directory"},
+        {"a folder", "folder", "Is a directory"},
+        {"a device", "/dev/null", "Operation not supported"},
+        {"in a missing folder", "gone/user.bbs", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        ASSERT_EQ(mkdir(scratch.Path("folder").c_str(), 0755), 0);
+        PtySession s;
+        EXPECT_EQ(RunWithErrorsApart(&s, scratch.dir, {c.path}), 1);
+        EXPECT_EQ(ReadFileBytes(scratch.Path("err.txt")),
+                  std::string("sysop: Cant find ") + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(s.output, "") << "nothing drawn";
+        ExpectCookedModes(s);
+    }
     Scratch scratch;
-    PtySession s;
-    ASSERT_TRUE(PtyStart(&s, SYSOP_BINARY, {"nobody.bbs"}, scratch.dir));
-    EXPECT_EQ(PtyWaitExit(&s, 3000), 1);
-    // Written on the bottom row of the blanked screen, then the line end scrolls it up.
-    EXPECT_EQ(ScreenRow(s.screen, 22), Padded("Cant find nobody.bbs", 80)) << ScreenText(s.screen);
-    for (int row = 0; row < kScreenRows; ++row)
-        if (row != 22) {
-            EXPECT_EQ(ScreenRow(s.screen, row), std::string(80, ' ')) << "row " << row;
-        }
-    EXPECT_EQ(ReadFileBytes(scratch.Path("nobody.bbs")), "");
     struct stat st;
-    EXPECT_NE(stat(scratch.Path("nobody.bbs").c_str(), &st), 0)
-        << "a missing file must not be made";
+    PtySession s;
+    EXPECT_EQ(RunWithErrorsApart(&s, scratch.dir, {"nobody.bbs"}), 1);
+    EXPECT_NE(stat(scratch.Path("nobody.bbs").c_str(), &st), 0) << "a missing file must not be made";
+}
+
+TEST(Session, UnknownOptionsAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* option;  // the one named
+    } cases[] = {
+        {{"-x", "user.bbs"}, "-x"},     {{"user.bbs", "-v"}, "-v"}, {{"--verbose"}, "--verbose"},
+        {{"-"}, "-"},                   {{"--help", "-h"}, "-h"},   {{"-a", "-b"}, "-a"},
+    };
+    for (const Case& c : cases) {
+        const std::string option = c.option;
+        const std::vector<std::string>& args = c.args;
+        SCOPED_TRACE(option);
+        Scratch scratch;
+        ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), {FilledCaller(1, "Left Alone", "X")}));
+        const std::string original = ReadFileBytes(scratch.Path("user.bbs"));
+        PtySession s;
+        EXPECT_EQ(RunWithErrorsApart(&s, scratch.dir, args), 2);
+        EXPECT_EQ(ReadFileBytes(scratch.Path("err.txt")),
+                  "sysop: unknown option " + option + "\nusage: sysop [--help] [--version] [--] [path]\n");
+        EXPECT_EQ(s.output, "");
+        EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), original);
+    }
 }
 
 TEST(Session, HelpAndVersionGoToStandardOutput) {
@@ -359,7 +404,7 @@ TEST(Session, PathWithSlashAndHyphenIsOpenedWhole) {
     EXPECT_EQ(FIELD_TEXT(ReadCallerFile(scratch.Path("user.bbs"))[0], Name), "Wrong Default");
 }
 
-TEST(Session, PathIsTheLastArgumentThatIsNoSwitchTakenWhole) {
+TEST(Session, PathIsTheLastArgumentTakenWhole) {
     // Each case has a decoy where a path cut short, or the default, leads.
     struct Case {
         const char* label;
@@ -367,7 +412,9 @@ TEST(Session, PathIsTheLastArgumentThatIsNoSwitchTakenWhole) {
         const char* file;   // the file that must be edited
         const char* decoy;
     } cases[] = {
-        {"switch after the path", {"sub/board.bbs", "-v"}, "sub/board.bbs", "user.bbs"},
+        {"the last of two", {"user.bbs", "sub/board.bbs"}, "sub/board.bbs", "user.bbs"},
+        {"after --", {"--", "-v.bbs"}, "-v.bbs", "user.bbs"},
+        {"-- after --", {"--", "--"}, "--", "user.bbs"},
         {"comma", {"a,b.bbs"}, "a,b.bbs", "a"},
         {"plus signs", {"c++"}, "c++", "c"},
         {"blank", {"my board/user.bbs"}, "my board/user.bbs", "my"},

@@ -164,8 +164,9 @@ TEST(Signals, SignalKeysTypedAreOnlyKeys) {
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), TwoCallers()));
     PtySession s;
     ASSERT_TRUE(StartOn(&s, scratch.dir));
-    // At the command prompt they are keys no command answers to.
-    for (const char* key : {"\x03", "\x1a", "\x1c"}) {
+    // At the command prompt they are keys no command answers to. (Ctrl-Z
+    // stops the editor as a stop signal would: see the screen key tests.)
+    for (const char* key : {"\x03", "\x1c"}) {
         SCOPED_TRACE(int(key[0]));
         Keys(&s, key);
         EXPECT_EQ(ScreenRow(s.screen, 0).substr(0, 10), "Command:  ") << ScreenText(s.screen);
@@ -174,7 +175,7 @@ TEST(Signals, SignalKeysTypedAreOnlyKeys) {
     // In the line editor Ctrl-C wipes the line and the others are refused,
     // so only what follows them is the answer.
     Keys(&s, "nabc\x03");
-    Keys(&s, "bob\x1a\x1c jones\r");
+    Keys(&s, "bob\x1c jones\r");
     EXPECT_EQ(ScreenRow(s.screen, 13).substr(14, 10), "Bob Jones ") << ScreenText(s.screen);
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s, 3000), 0);
@@ -262,7 +263,9 @@ PipedRun RunPiped(const std::string& dir, bool fromDevNull, const std::string& i
 TEST(Signals, EndOfPipedInputEndsAsQuitDoes) {
     Scratch scratch;
     ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), TwoCallers()));
-    PipedRun run = RunPiped(scratch.dir, false, "n\x18" "Bob Jones\r");
+    // A Ctrl-Z from a pipe is a key like any other, which an answer
+    // refuses: nothing would continue an editor that stopped on it.
+    PipedRun run = RunPiped(scratch.dir, false, "n\x18" "Bob\x1a Jones\r");
     ASSERT_TRUE(run.started);
     ASSERT_TRUE(run.finished) << "still running after the input ended";
     ASSERT_TRUE(WIFEXITED(run.status));

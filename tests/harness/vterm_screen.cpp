@@ -12,6 +12,10 @@ namespace {
 // Private-use code points standing for the bytes 128-255.
 constexpr uint32_t kHighByteBase = 0xE000;
 
+// The switch to or from the alternate screen: this prefix, then h or l.
+const char kScreenSwitch[] = "\033[?1049";
+constexpr size_t kScreenSwitchPrefix = sizeof kScreenSwitch - 1;
+
 }  // namespace
 
 struct TermScreen {
@@ -19,6 +23,8 @@ struct TermScreen {
     VTermScreen* vs;
     std::string replies;
     bool utf8Input = false;  // bytes are fed as they are, for libvterm to decode
+    bool alternate = false;  // has a second screen; otherwise the switch is dropped
+    std::string held;        // the start of a screen switch, split across feeds
 };
 
 static void CollectReply(const char* bytes, size_t length, void* user) {
@@ -35,6 +41,13 @@ TermScreen* NewScreen() {
     return screen;
 }
 
+TermScreen* NewScreenWithAlternate() {
+    TermScreen* screen = NewScreen();
+    screen->alternate = true;
+    vterm_screen_enable_altscreen(screen->vs, 1);
+    return screen;
+}
+
 TermScreen* NewUtf8Screen() {
     TermScreen* screen = NewScreen();
     screen->utf8Input = true;
@@ -47,7 +60,49 @@ void FreeScreen(TermScreen* screen) {
     delete screen;
 }
 
+namespace {
+
+// The bytes with every switch of screens taken out, the start of one that
+// may go on in the next feed held back.
+std::string WithoutScreenSwitch(TermScreen* screen, const char* bytes, size_t length) {
+    std::string out;
+    std::string& held = screen->held;
+    for (size_t i = 0; i < length; ++i) {
+        char c = bytes[i];
+        if (held.size() == kScreenSwitchPrefix && (c == 'h' || c == 'l')) {
+            held.clear();
+            continue;
+        }
+        if (held.size() < kScreenSwitchPrefix && c == kScreenSwitch[held.size()]) {
+            held.push_back(c);
+            continue;
+        }
+        out += held;
+        held.clear();
+        if (c == kScreenSwitch[0])
+            held.push_back(c);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+void FeedBytes(TermScreen* screen, const char* bytes, size_t length);
+
+}  // namespace
+
 void FeedScreen(TermScreen* screen, const char* bytes, size_t length) {
+    if (screen->alternate) {
+        FeedBytes(screen, bytes, length);
+        return;
+    }
+    std::string kept = WithoutScreenSwitch(screen, bytes, length);
+    FeedBytes(screen, kept.data(), kept.size());
+}
+
+namespace {
+
+void FeedBytes(TermScreen* screen, const char* bytes, size_t length) {
     if (screen->utf8Input) {
         vterm_input_write(screen->vt, bytes, length);
         return;
@@ -67,6 +122,8 @@ void FeedScreen(TermScreen* screen, const char* bytes, size_t length) {
     }
     vterm_input_write(screen->vt, encoded.data(), encoded.size());
 }
+
+}  // namespace
 
 void FeedScreen(TermScreen* screen, const std::string& bytes) {
     FeedScreen(screen, bytes.data(), bytes.size());

@@ -18,8 +18,15 @@ struct ScreenPos {
     int col;  // 0-based
 };
 
-// A blank screen with the cursor at the top left.
+// A blank screen with the cursor at the top left. It has one screen only,
+// as xterm has with its alternate screen turned off: the switch to and from
+// the alternate screen changes nothing, so what a program drew there stays
+// readable after it ends.
 TermScreen* NewScreen();
+
+// The same with a second, alternate screen, which a program switches to and
+// back from; what the first screen held comes back with the switch back.
+TermScreen* NewScreenWithAlternate();
 
 // The same, but taking its input as a UTF-8 terminal does: bytes from 128
 // up are decoded as UTF-8 (a broken sequence shows as U+FFFD). Read its

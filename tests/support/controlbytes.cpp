@@ -9,10 +9,11 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the editor's own sequence at out[i] (an ESC): erase to the end
-// of the line, clear the screen, normal or reverse video, or a cursor
-// position with both numbers; 0 for anything else.
+// of the line, clear the screen, normal or reverse video, the switch to or
+// from the alternate screen, a cursor position with both numbers, or a move
+// right or left by a number; 0 for anything else.
 size_t OwnSequence(const std::string& out, size_t i) {
-    for (const char* fixed : {"\033[0K", "\033[2J", "\033[m", "\033[7m"}) {
+    for (const char* fixed : {"\033[0K", "\033[2J", "\033[m", "\033[7m", "\033[?1049h", "\033[?1049l"}) {
         size_t n = std::strlen(fixed);
         if (out.compare(i, n, fixed) == 0) return n;
     }
@@ -20,7 +21,9 @@ size_t OwnSequence(const std::string& out, size_t i) {
     if (j >= out.size() || out[j] != '[') return 0;
     size_t digits = 0;
     for (++j; j < out.size() && IsDigit(out[j]); ++j) ++digits;
-    if (digits == 0 || j >= out.size() || out[j] != ';') return 0;
+    if (digits == 0 || j >= out.size()) return 0;
+    if (out[j] == 'C' || out[j] == 'D') return j + 1 - i;
+    if (out[j] != ';') return 0;
     digits = 0;
     for (++j; j < out.size() && IsDigit(out[j]); ++j) ++digits;
     if (digits == 0 || j >= out.size() || out[j] != 'f') return 0;

@@ -7,7 +7,7 @@
 
 // The first byte of out that a terminal would take as a control of its
 // own: a byte below 32 or 127 that is not part of the editor's cursor,
-// erase, clear and video sequences, nor CR, LF, BS or BEL, nor one of typedKeys
+// erase, clear, video and screen-switching sequences, nor CR, LF, BS or BEL, nor one of typedKeys
 // (the help prompt echoes its key as typed; a cursor key echoes as 0).
 // With utf8 set, for a terminal that takes UTF-8, also any byte from 128
 // up that is not part of a whole two- or three-byte character above the C1

@@ -17,9 +17,10 @@ struct EditorExit {
     int Code;
 };
 
-// Forgets keys, output and flushes; the input counts as open again, the
-// clocks are back at 2026-12-22 10:30:00 and 0 ms, standing still, and the
-// locale is not UTF-8.
+// Forgets keys, output, flushes and suspends, and what the screen model
+// holds (a fresh terminal); the input counts as open again, the clocks are
+// back at 2026-12-22 10:30:00 and 0 ms, standing still, and the locale is
+// not UTF-8.
 void ResetConsole();
 
 // Keys to type; once they are used up the input reads as ended. The keys
@@ -35,12 +36,38 @@ void ScriptPause();
 // ConsoleRedraw once there.
 void ScriptRedraw();
 
-// Every byte the editor has written so far, flushed or not.
+// The same, the window then reporting rows x columns (until then, and
+// after a reset, the terminal reports no size).
+void ScriptResize(unsigned rows, unsigned columns);
+
+// Every byte the editor has sent so far. The screen model is sent first,
+// as a wait for a key would send it, so what was drawn since is in too.
 const std::string& ConsoleOutput();
+
+// How many bytes the editor has sent so far, the screen not sent first.
+size_t ConsoleBytesSent();
+
+// Where each write of ConsoleOutput ends, the screen sent first as above.
+const std::vector<size_t>& ConsoleWriteEnds();
+
+// Forgets the output so far, as if a fresh terminal took the old one's
+// place: what was drawn is sent first, then the output starts again with
+// the whole screen as it stands (its baseline), so what follows shows on a
+// blank terminal.
 void ClearConsoleOutput();
+
+// The writes of that baseline at the start of the output: 0 before any
+// clear.
+size_t ConsoleBaselineWrites();
 
 // Writes of output so far (one per flush that had bytes).
 int ConsoleWriteCount();
+
+// Times the editor stopped itself (Ctrl-Z); each is continued at once.
+int SuspendCount();
+
+// Called at every read of the console, before it; nullptr for none.
+void SetReadHook(void (*hook)());
 
 // At every wait for a key (a read that may wait without limit, or a second
 // or more, as the command loop's does): the writes and the bytes of output

@@ -8,10 +8,13 @@
 
 #include "userfile/record.h"
 
-// Every status-line message in output, in the order they were drawn.
-std::vector<std::string> StatusMessages(const std::string& output);
+// The status-line messages of the scripted console's output as a terminal
+// showed them, one for each write that put a new message there or sent the
+// whole screen again, after the baseline of the last clear. A message drawn
+// over before the screen was sent never showed.
+std::vector<std::string> StatusMessages();
 
-// The last status-line message the editor wrote, or "" when none.
+// The last status-line message the terminal showed, or "" when none.
 std::string LastStatus();
 
 bool SameBytes(const UserRecord& a, const UserRecord& b);

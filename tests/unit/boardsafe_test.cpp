@@ -379,22 +379,24 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
          },
          true, {"Saving First"}, "merged with board's update", 2},
         {"file cut", false, [](int b) { ASSERT_EQ(FileTruncate(b, RecordSize), 0); }, false,
-         {"Saving First", "Record gone"}, "", 2},
+         {"Record gone"}, "", 2},
         {"another caller in the slot", false,
          [](int b) { ASSERT_TRUE(BoardPut(b, 2, MakeCaller("Zed Other", "Zap Nd", ""))); }, false,
-         {"Saving First", "Record moved"}, "", 2},
+         {"Record moved"}, "", 2},
         {"slot locked", false, [](int b) { ASSERT_EQ(FileLockRange(b, RecordSize, RecordSize, 0), 0); },
-         false, {"Saving First", "Record locked"}, "", 2},
+         false, {"Record locked"}, "", 2},
         {"new caller, nobody came", true, [](int) {}, true, {"Saving First"}, "", 4},
         {"new caller after the board's", true,
          [](int b) { ASSERT_TRUE(BoardPut(b, 4, MakeCaller("Board Caller", "X", ""))); }, true,
          {"Saving First"}, "saved as Recd #5", 5},
         {"new caller, file full", true,
          [](int b) { ASSERT_EQ(FileTruncate(b, int64_t(MaxRecordNumber) * RecordSize), 0); }, false,
-         {"Saving First", "File full"}, "", 4},
+         {"File full"}, "", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A fresh terminal, so the last case's message is not on it already.
+        ResetConsole();
         ASSERT_TRUE(OpenBoardOn(&Disk, Records, c.newCaller ? 4 : 2));
         FileClose(Board);
         Board = FileOpen(Disk.Path.c_str(), OpenReadWrite);
@@ -405,8 +407,10 @@ TEST_F(SaveFirstOutcome, EachOutcomeHasItsMessage) {
         SET_TEXT(form.Record, Name, "Sam Sysop");
         UserRecord edited = form.Record;
         ClearConsoleOutput();
+        // "Saving First" gives way to a failure, if any, before the screen
+        // is sent.
         EXPECT_EQ(SaveFirst(&form), c.saved);
-        EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages);
+        EXPECT_EQ(StatusMessages(), c.messages);
         EXPECT_STREQ(form.SaveNote, c.note);
         EXPECT_EQ(RecordChanged(form), !c.saved);
         EXPECT_EQ(form.Number, c.record);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -102,10 +103,10 @@ TEST(CommandLine, Paths) {
         {"HyphenKept", {"my-board.bbs"}, "my-board.bbs"},
         {"SlashLater", {"board/x"}, "board/x"},
         {"LastDecides", {"a.bbs", "b.bbs"}, "b.bbs"},
-        {"SwitchAfterPathKeepsIt", {"sub/board.bbs", "-v"}, "sub/board.bbs"},
-        {"PathAfterSwitch", {"-x", "a.bbs"}, "a.bbs"},
-        {"LastPathAmongSwitches", {"-x", "a.bbs", "-y", "b.bbs", "-z"}, "b.bbs"},
-        {"LoneHyphen", {"-"}, "user.bbs"},
+        {"AfterOptionsEnd", {"--", "-x.bbs"}, "-x.bbs"},
+        {"OptionsEndTwice", {"--", "--"}, "--"},
+        {"HelpAfterOptionsEnd", {"--", "--help"}, "--help"},
+        {"LastAfterOptionsEnd", {"a.bbs", "--", "b.bbs"}, "b.bbs"},
         {"EmptyArgument", {""}, "user.bbs"},
         {"EmptyArgumentAfterPath", {"a.bbs", ""}, "a.bbs"},
         {"CommaKept", {"a,b.bbs"}, "a,b.bbs"},
@@ -121,7 +122,20 @@ TEST(CommandLine, Paths) {
         EXPECT_EQ(line.Path, c.path) << c.name;
         EXPECT_FALSE(line.ShowHelp) << c.name;
         EXPECT_FALSE(line.ShowVersion) << c.name;
+        EXPECT_EQ(line.UnknownOption, "") << c.name;
     }
+}
+
+TEST(CommandLine, UnknownOptionIsNamed) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string option;  // the first one not known
+    } cases[] = {
+        {{"-x", "a.bbs"}, "-x"},       {{"a.bbs", "-v"}, "-v"},         {{"-"}, "-"},
+        {{"--helpme"}, "--helpme"},    {{"-x", "-y"}, "-x"},            {{"--help", "-h"}, "-h"},
+        {{"---"}, "---"},              {{"-x", "--", "-y"}, "-x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseCommandLine(c.arguments).UnknownOption, c.option) << c.option;
 }
 
 TEST(CommandLine, HelpAndVersion) {
@@ -134,6 +148,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_FALSE(version.ShowHelp);
     EXPECT_EQ(version.Path, "a.bbs");
     EXPECT_FALSE(ParseCommandLine({"--helpme"}).ShowHelp);
+    EXPECT_FALSE(ParseCommandLine({"--", "--version"}).ShowVersion);
 }
 
 TEST(ReadNumber, Values) {
@@ -171,7 +186,8 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
         {"aA", "3\r", {"Position to Record Number"}, 3, "Enter Record Number 1 - N: 3", false, false},
         {"eE", "", {"Enter New"}, 4, "", false, false},
         {"qQ", "", {}, 2, "", false, true},
-        {"?", "n ", {"HELP!", "No help file"}, 2, "", false, false},
+        // "HELP!" gives way to the viewer's message before the screen is sent.
+        {"?", "n ", {"No help file"}, 2, "", false, false},
         {"nN", "\x18" "bob\r", {}, 2, "Name: bob", true, false},
         {"cC", "\x18x\r", {}, 2, "City, ST: x", true, false},
         {"pP", "x\r", {}, 2, "Password: *", true, false},
@@ -207,7 +223,7 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
                 EXPECT_EQ(exit.Code, 0) << *key;
             }
             EXPECT_EQ(quit, c.quits) << *key;
-            EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages) << *key;
+            EXPECT_EQ(StatusMessages(), c.messages) << *key;
             if (c.record >= 0) {
                 EXPECT_EQ(form.Number, c.record) << *key;
             }
@@ -234,10 +250,11 @@ TEST_F(EditorFileTest, UnrecognisedKeysDoNothing) {
         ASSERT_TRUE(StartEditor(&form, path, {"/nonexistent/sysop.hlp"}));
         ASSERT_TRUE(LoadRecord(&form, 2));
         std::string before = Bytes(form.Record);
-        ClearConsoleOutput();
+        SendScreen();
+        size_t sent = ConsoleBytesSent();
         ScriptKeys("nd+");
         DispatchCommand(&form, (unsigned char)key);
-        EXPECT_EQ(ConsoleOutput(), "") << int((unsigned char)key);
+        EXPECT_EQ(ConsoleOutput().substr(sent), "") << int((unsigned char)key);
         EXPECT_EQ(KeysLeft(), 0u) << int((unsigned char)key);
         EXPECT_EQ(form.Number, 2) << int((unsigned char)key);
         EXPECT_FALSE(RecordChanged(form)) << int((unsigned char)key);
@@ -273,7 +290,7 @@ TEST_F(EditorFileTest, TypeAheadLostAfterUnknownKey) {
         ASSERT_EQ(after.size(), 2u) << c.name;
         EXPECT_STREQ(after[0].Name, "Caller 1") << c.name;
         EXPECT_EQ(Word(after[0].Flags), DeletedFlag) << c.name;
-        EXPECT_EQ(StatusMessages(ConsoleOutput()), AfterBanner({"Deleted", "Saving First"})) << c.name;
+        EXPECT_EQ(StatusMessages(), AfterBanner({"Deleted", "Saving First"})) << c.name;
     }
 }
 
@@ -282,12 +299,12 @@ TEST_F(EditorFileTest, EnterAndBlankAtThePromptDoNothing) {
     // Each key typed on its own, so none is thrown away as typed ahead.
     for (const char* key : {"\r", " ", "\r", " ", " ", "d"}) ScriptKeys(key);
     EXPECT_EQ(RunEditor(path, "", &form), 0);
-    const std::string& out = ConsoleOutput();
-    size_t prompts = 0;
-    for (size_t at = out.find("Command: "); at != std::string::npos; at = out.find("Command: ", at + 1))
-        ++prompts;
-    EXPECT_EQ(prompts, 2u);  // before the keys, and after "d"
-    EXPECT_EQ(StatusMessages(out), AfterBanner({"Deleted", "Saving First"}));
+    // Waits: the first command key, the five ignored, the key after "d".
+    const std::vector<KeyWait>& waits = KeyWaits();
+    ASSERT_EQ(waits.size(), 7u);
+    EXPECT_EQ(waits[5].Bytes, waits[0].Bytes) << "Enter or blank drew something";
+    EXPECT_GT(waits[6].Bytes, waits[5].Bytes);
+    EXPECT_EQ(StatusMessages(), AfterBanner({"Deleted", "Saving First"}));
 }
 
 TEST_F(EditorFileTest, Navigation) {
@@ -299,12 +316,14 @@ TEST_F(EditorFileTest, Navigation) {
         std::vector<std::string> messages;
     } cases[] = {
         {"NextOnce", 3, "+", 2, {"Next"}},
-        {"NextPastLast", 3, ".>=", 3, {"Next", "Next", "Next", "Last One"}},
-        {"PreviousOnFirst", 3, "-", 1, {"Previous", "First One"}},
-        {"PreviousDown", 3, "z,<_", 1, {"End", "Previous", "Previous", "Previous", "First One"}},
-        {"EndTwice", 3, "zz", 3, {"End", "End"}},
+        {"NextPastLast", 3, ".>=", 3, {"Next", "Last One"}},
+        // A message drawn over before the screen is sent never shows, and one
+        // drawn again as it stands changes nothing.
+        {"PreviousOnFirst", 3, "-", 1, {"First One"}},
+        {"PreviousDown", 3, "z,<_", 1, {"End", "Previous", "First One"}},
+        {"EndTwice", 3, "zz", 3, {"End"}},
         {"EndOnOneRecord", 1, "z", 1, {"End"}},
-        {"NextOnOneRecord", 1, "+", 1, {"Next", "Last One"}},
+        {"NextOnOneRecord", 1, "+", 1, {"Last One"}},
         {"BeginningFromEnd", 3, "zb", 1, {"End", "Beginning"}},
         {"BeginningOnEmptyFile", 0, "b", 1, {"Beginning"}},
         {"EndOnEmptyFile", 0, "z", 1, {"End"}},
@@ -322,7 +341,7 @@ TEST_F(EditorFileTest, Navigation) {
         {"EnterNew", 3, "e", 4, {"Enter New"}},
         {"EnterNewFromMiddle", 3, "+e", 4, {"Next", "Enter New"}},
         {"EnterNewOnEmptyFile", 0, "e", 1, {"Enter New"}},
-        {"EnterNewTwice", 3, "ee", 4, {"Enter New", "Enter New"}},
+        {"EnterNewTwice", 3, "ee", 4, {"Enter New"}},
         {"LeaveNewUnchanged", 3, "e-", 3, {"Enter New", "Previous"}},
         {"EndFromNew", 3, "ez", 4, {"Enter New", "End"}},
     };
@@ -331,7 +350,7 @@ TEST_F(EditorFileTest, Navigation) {
         ResetConsole();
         EXPECT_EQ(Run(c.keys), 0) << c.name;
         EXPECT_EQ(form.Number, c.record) << c.name;
-        EXPECT_EQ(StatusMessages(ConsoleOutput()), AfterBanner(c.messages)) << c.name;
+        EXPECT_EQ(StatusMessages(), AfterBanner(c.messages)) << c.name;
         EXPECT_EQ(ReadFileBytes(path), original) << c.name;
         // The form shows the record the editor is on.
         std::string number = std::to_string(c.record);
@@ -351,7 +370,8 @@ TEST_F(EditorFileTest, SavedRecordIsStampedAndNothingElseChanges) {
     std::vector<UserRecord> records = Callers(3);
     Write(records);
     EXPECT_EQ(Run("+n\x18" "bob smith\r+"), 0);
-    EXPECT_EQ(StatusMessages(ConsoleOutput()), AfterBanner({"Next", "Saving First", "Next"}));
+    // "Saving First" gives way to "Next" before the screen is sent.
+    EXPECT_EQ(StatusMessages(), AfterBanner({"Next"}));
     std::vector<UserRecord> after = ReadCallerFile(path);
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(Bytes(after[0]), Bytes(records[0]));
@@ -367,8 +387,7 @@ TEST_F(EditorFileTest, NextOnLastSavesFirst) {
     std::vector<UserRecord> records = Callers(3);
     Write(records);
     EXPECT_EQ(Run("zd+"), 0);
-    EXPECT_EQ(StatusMessages(ConsoleOutput()),
-              AfterBanner({"End", "Deleted", "Saving First", "Next", "Last One"}));
+    EXPECT_EQ(StatusMessages(), AfterBanner({"End", "Deleted", "Last One"}));
     std::vector<UserRecord> after = ReadCallerFile(path);
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(Word(after[2].Flags), DeletedFlag);
@@ -437,8 +456,10 @@ TEST_F(EditorFileTest, FullFile) {
         std::vector<std::string> messages;
     } cases[] = {
         {"EndStopsAtLastNumber", 65536, "z", 65535, {"End"}},
-        {"NextAtLastNumber", 65536, "z+", 65535, {"End", "Next", "Last One"}},
-        {"EnterNewOnFullFile", 65535, "e", 1, {"Enter New", "File full"}},
+        // The command's own message gives way to the outcome before the
+        // screen is sent.
+        {"NextAtLastNumber", 65536, "z+", 65535, {"End", "Last One"}},
+        {"EnterNewOnFullFile", 65535, "e", 1, {"File full"}},
         {"EnterNewOneBelow", 65534, "e", 65535, {"Enter New"}},
     };
     for (const Case& c : cases) {
@@ -447,7 +468,7 @@ TEST_F(EditorFileTest, FullFile) {
         ASSERT_EQ(truncate(path.c_str(), off_t(c.records) * RecordSize), 0);
         EXPECT_EQ(Run(c.keys), 0) << c.name;
         EXPECT_EQ(form.Number, c.record) << c.name;
-        EXPECT_EQ(StatusMessages(ConsoleOutput()), AfterBanner(c.messages)) << c.name;
+        EXPECT_EQ(StatusMessages(), AfterBanner(c.messages)) << c.name;
         struct stat info;
         ASSERT_EQ(stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_size, off_t(c.records) * RecordSize) << c.name;
@@ -472,7 +493,7 @@ TEST_F(EditorFileTest, QuitUnchangedWritesNothing) {
         struct stat info;
         ASSERT_EQ(stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_mtime, 1000000) << c.name;
-        for (const std::string& m : StatusMessages(ConsoleOutput())) EXPECT_NE(m, "Saving First") << c.name;
+        for (const std::string& m : StatusMessages()) EXPECT_NE(m, "Saving First") << c.name;
     }
 }
 
@@ -480,7 +501,7 @@ TEST_F(EditorFileTest, QuitSavesAChangedRecord) {
     std::vector<UserRecord> records = Callers(2);
     Write(records);
     EXPECT_EQ(Run("+dq"), 0);
-    EXPECT_EQ(StatusMessages(ConsoleOutput()), AfterBanner({"Next", "Deleted", "Saving First"}));
+    EXPECT_EQ(StatusMessages(), AfterBanner({"Next", "Deleted", "Saving First"}));
     std::vector<UserRecord> after = ReadCallerFile(path);
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(Bytes(after[0]), Bytes(records[0]));
@@ -505,10 +526,14 @@ TEST_F(EditorFileTest, QuitSavesAChangedRecord) {
 TEST_F(EditorFileTest, MissingFileIsReported) {
     std::string missing = dir + "/none.bbs";
     ScriptKeys("q");
+    int openError = 0;
+    FormState form;
+    EXPECT_FALSE(StartEditor(&form, missing, {"/nonexistent/sysop.hlp"}, &openError));
+    EXPECT_EQ(openError, ENOENT);
+    EXPECT_EQ(form.File, -1);
     EXPECT_EQ(RunEditor(missing), 1);
-    const std::string& out = ConsoleOutput();
-    EXPECT_NE(out.find("\rCant find " + missing + "\r\n"), std::string::npos);
-    EXPECT_EQ(out.find("COMMANDS"), std::string::npos);
+    // Said by the program on standard error; nothing is drawn.
+    EXPECT_EQ(ConsoleOutput(), "");
     EXPECT_FALSE(FileExists(missing.c_str()));
 }
 
@@ -558,18 +583,14 @@ TEST_F(EditorFileTest, FailedSaveKeepsTheRecord) {
         code = RunEditor(path, "", &form);
     }
     EXPECT_EQ(code, 0);
-    std::vector<std::string> messages = StatusMessages(ConsoleOutput());
-    std::vector<std::string> expected =
-        AfterBanner({"Enter New", "Saving First", "Cant save record",  // +
-                     "Saving First", "Cant save record",               // q
-                     "Deleted",                                        // d
-                     "Saving First", "Cant save record"});             // q
-    ASSERT_GT(messages.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + long(expected.size())),
-              expected);
+    std::vector<std::string> messages = StatusMessages();
+    // Each "Saving First" gives way to the failure before the screen is
+    // sent, and the failure of the first Q shows as the one before it.
+    std::vector<std::string> expected = AfterBanner({"Enter New", "Cant save record",  // + q
+                                                     "Deleted",                          // d
+                                                     "Cant save record"});               // q
     // The second Q may try once more, but nothing else happens.
-    for (size_t i = expected.size(); i < messages.size(); ++i)
-        EXPECT_TRUE(messages[i] == "Saving First" || messages[i] == "Cant save record") << messages[i];
+    EXPECT_EQ(messages, expected);
     EXPECT_EQ(KeysLeft(), 0u);  // the Q after "d" did not quit
     EXPECT_EQ(form.Number, 3);
     EXPECT_STREQ(form.Record.Name, "Bob");
@@ -595,10 +616,10 @@ TEST_F(EditorFileTest, RedrawBetweenTheTwoQuitsKeepsTheSecondArmed) {
     }
     EXPECT_EQ(code, 0);
     EXPECT_GT(KeysLeft(), 0u) << "the second Q did not quit";
-    EXPECT_EQ(StatusMessages(ConsoleOutput()),
-              AfterBanner({"Enter New", "Saving First", "Cant save record",  // q
-                           "Cant save record", "Cant save record",           // the redraws
-                           "Saving First", "Cant save record"}));            // q tries once more
+    EXPECT_EQ(StatusMessages(),
+              AfterBanner({"Enter New", "Cant save record",    // q
+                           "Cant save record", "Cant save record"}));  // the redraws
+    // The second Q tries once more: the same message, which changes nothing.
     EXPECT_EQ(ReadFileBytes(path), original);
 }
 
@@ -628,11 +649,11 @@ TEST_F(EditorFileTest, FailedSaveOnEveryMovingCommand) {
         }
         // Input ended with the change unsaved.
         EXPECT_EQ(code, 1) << c.name;
-        std::vector<std::string> messages = StatusMessages(ConsoleOutput());
-        ASSERT_GE(messages.size(), 4u) << c.name;
-        EXPECT_EQ(messages[2], "Saving First") << c.name;
-        EXPECT_EQ(messages[3], "Cant save record") << c.name;
-        for (size_t i = 4; i < messages.size(); ++i) EXPECT_NE(messages[i], c.message) << c.name;
+        std::vector<std::string> messages = StatusMessages();
+        // The command's own message would have shown over the failure.
+        ASSERT_GE(messages.size(), 3u) << c.name;
+        EXPECT_EQ(messages[2], "Cant save record") << c.name;
+        for (size_t i = 3; i < messages.size(); ++i) EXPECT_NE(messages[i], c.message) << c.name;
         EXPECT_EQ(form.Number, 3) << c.name;
         EXPECT_STREQ(form.Record.Name, "Bob") << c.name;
         EXPECT_EQ(ReadFileBytes(path), original) << c.name;

@@ -120,6 +120,15 @@ TEST(HelpFile, TopicsFitTheWindow) {
     }
 }
 
+TEST(HelpFile, GeneralTopicNamesTheTerminalKeys) {
+    HelpFile help = LoadHelp();
+    std::string general;
+    for (const std::string& line : help.Topics['?']) general += line + "\n";
+    for (const char* key : {"Up arrow", "Down arrow", "Home", "End", "PgUp", "PgDn", "Ctrl-L",
+                            "Ctrl-Z", "F1 ", "F10 "})
+        EXPECT_NE(general.find(key), std::string::npos) << key << " is not named:\n" << general;
+}
+
 TEST(HelpFile, BackslashStartsOnlyMarkersWithAKey) {
     HelpFile help = LoadHelp();
     for (const std::string& line : help.Lines) {

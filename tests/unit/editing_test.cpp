@@ -54,7 +54,7 @@ Outcome RunCommand(Command command, const std::string& keys, const UserRecord& s
     ScriptKeys(keys);
     if (!keys.empty() && keys.back() == '\033') ScriptPause();  // a lone Esc, not the end of input
     command(&form);
-    Outcome o{form.Record, RecordChanged(form), StatusMessages(ConsoleOutput()), "", -1};
+    Outcome o{form.Record, RecordChanged(form), StatusMessages(), "", -1};
     EXPECT_EQ(KeysLeft(), 0u) << "the command left keys unread";
     // The screen at the first wait for a key: the prompt and what the
     // answer starts as.
@@ -217,7 +217,7 @@ TEST(Answers, AChangeUndoneIsNoChange) {
         ScriptKeys("q");
         EXPECT_EQ(RunEditor(path), 0) << c.name;
         EXPECT_EQ(ReadFileBytes(path), original) << c.name;
-        std::vector<std::string> messages = StatusMessages(ConsoleOutput());
+        std::vector<std::string> messages = StatusMessages();
         EXPECT_EQ(std::count(messages.begin(), messages.end(), "Saving First"), 0) << c.name;
         // The form as it stood when Q was read.
         TermScreen* screen = NewScreen();

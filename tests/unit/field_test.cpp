@@ -49,7 +49,7 @@ Entered Enter(const Limits& limits, const std::string& keys, const char* prompt 
     e.accepted = e.result == EntryStored;
     e.dest = dest;
     e.output = ConsoleOutput();
-    e.messages = StatusMessages(e.output);
+    e.messages = StatusMessages();
     return e;
 }
 
@@ -134,7 +134,8 @@ TEST(EnterField, RejectedAnswers) {
         {"CityFourWords", CityArgs, "san luis obispo, ca\rx\r", {"0 to 3 words."}, "X"},
         {"PasswordTwoWords", PasswordArgs, "two words\rone\r", {"0 to 1 words."}, "One"},
         {"PasswordTooLong", PasswordArgs, std::string(16, 'p') + "\rp\r", {"Too long"}, "P"},
-        {"OneWordEmpty", OneWord, "\r\rok\r", {"1 word(s)", "1 word(s)"}, "Ok"},
+        // The second refusal draws the message as it stands: no change.
+        {"OneWordEmpty", OneWord, "\r\rok\r", {"1 word(s)"}, "Ok"},
         {"AreaTwoNumbers", AreaArgs, "12,5\r7\r", {"0 to 1 words."}, "7"},
         {"SwitchWordStillCounts", NameArgs, "a b /c\rz\r", {"0 to 2 words."}, "Z"},
         {"LengthBeforeWords", CityArgs, std::string(40, 'w') + "\ra b c d\rq\r",

@@ -132,14 +132,13 @@ TEST_F(FindByNameTest, StopsOnTheFirstMatchAfterTheCurrentRecord) {
         uint16_t found;
         std::vector<std::string> messages;
     } cases[] = {
-        {"next record", 1, "smith", 2, {"Searching Recd #2", "Found It"}},
-        {"skips the start's own match", 2, "smith", 4,
-         {"Searching Recd #3", "Searching Recd #4", "Found It"}},
-        {"wraps past the end", 5, "smith", 2,
-         {"Searching Recd #1", "Searching Recd #2", "Found It"}},
+        // Each progress message is sent at the next look at the keyboard;
+        // the one for the matching record gives way to "Found It" first.
+        {"next record", 1, "smith", 2, {"Found It"}},
+        {"skips the start's own match", 2, "smith", 4, {"Searching Recd #3", "Found It"}},
+        {"wraps past the end", 5, "smith", 2, {"Searching Recd #1", "Found It"}},
         {"wildcard, wraps", 4, "c?rol", 3,
-         {"Searching Recd #5", "Searching Recd #1", "Searching Recd #2", "Searching Recd #3",
-          "Found It"}},
+         {"Searching Recd #5", "Searching Recd #1", "Searching Recd #2", "Found It"}},
     };
     for (const Case& c : cases) {
         OpenOn(c.start);
@@ -147,7 +146,7 @@ TEST_F(FindByNameTest, StopsOnTheFirstMatchAfterTheCurrentRecord) {
         SearchForName(&Disk.Form, c.text);
         EXPECT_EQ(Disk.Form.Number, c.found) << c.label;
         EXPECT_TRUE(SameBytes(Disk.Form.Record, Callers[c.found - 1])) << c.label;
-        EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages) << c.label;
+        EXPECT_EQ(StatusMessages(), c.messages) << c.label;
         EXPECT_FALSE(RecordChanged(Disk.Form)) << c.label;
         CloseFile();
     }
@@ -161,17 +160,16 @@ TEST_F(FindByNameTest, OnlyMatchIsTheCurrentRecord) {
     EXPECT_EQ(Disk.Form.Number, 3);
     EXPECT_TRUE(SameBytes(Disk.Form.Record, Callers[2]));
     std::vector<std::string> expected = {"Searching Recd #4", "Searching Recd #5",
-                                         "Searching Recd #1", "Searching Recd #2", "Cant Find It"};
-    EXPECT_EQ(StatusMessages(ConsoleOutput()), expected);
+                                         "Searching Recd #1", "Cant Find It"};
+    EXPECT_EQ(StatusMessages(), expected);
 }
 
 TEST_F(FindByNameTest, FromAnUnwrittenNewRecordEndsAfterOnePass) {
     OpenOn(6);  // one past the last record
     SearchForName(&Disk.Form, "nobody");
     std::vector<std::string> expected = {"Searching Recd #1", "Searching Recd #2",
-                                         "Searching Recd #3", "Searching Recd #4",
-                                         "Searching Recd #5", "Cant Find It"};
-    EXPECT_EQ(StatusMessages(ConsoleOutput()), expected);
+                                         "Searching Recd #3", "Searching Recd #4", "Cant Find It"};
+    EXPECT_EQ(StatusMessages(), expected);
     // It ends on the last record read, and the buffer holds that record.
     EXPECT_EQ(Disk.Form.Number, 5);
     EXPECT_TRUE(SameBytes(Disk.Form.Record, Callers[4]));
@@ -213,7 +211,7 @@ TEST_F(FindByNameTest, EmptyFileReadsNothing) {
     EXPECT_EQ(Disk.Form.Number, 1);
     EXPECT_TRUE(SameBytes(Disk.Form.Record, before));
     std::vector<std::string> expected = {"Cant Find It"};
-    EXPECT_EQ(StatusMessages(ConsoleOutput()), expected);
+    EXPECT_EQ(StatusMessages(), expected);
 }
 
 TEST_F(FindByNameTest, EscStopsOnTheRecordReadLast) {
@@ -223,7 +221,7 @@ TEST_F(FindByNameTest, EscStopsOnTheRecordReadLast) {
     ScriptPause();
     EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
     EXPECT_EQ(Disk.Form.Number, 2);
-    std::vector<std::string> messages = StatusMessages(ConsoleOutput());
+    std::vector<std::string> messages = StatusMessages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[messages.size() - 2], "Find Someone");
     EXPECT_EQ(messages.back(), "Cant Find It");
@@ -252,11 +250,12 @@ TEST_F(FindByNameTest, FindCommandSavesFirstAndKeepsTheText) {
     EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
     EXPECT_EQ(Disk.Form.Number, 2);
     EXPECT_STREQ(AnswerBuffer, "smith");
-    std::vector<std::string> messages = StatusMessages(ConsoleOutput());
-    ASSERT_GE(messages.size(), 4u);
-    std::vector<std::string> tail(messages.end() - 4, messages.end());
-    std::vector<std::string> expected = {"Saving First", "Find Someone", "Searching Recd #2",
-                                         "Found It"};
+    std::vector<std::string> messages = StatusMessages();
+    ASSERT_GE(messages.size(), 2u);
+    std::vector<std::string> tail(messages.end() - 2, messages.end());
+    // "Saving First" gives way to "Find Someone", and the search's one
+    // progress message to "Found It", before the screen is sent.
+    std::vector<std::string> expected = {"Find Someone", "Found It"};
     EXPECT_EQ(tail, expected);
     EXPECT_EQ(std::string(ReadCallerFile(Path)[0].City).substr(0, 5), "Boise");
 }

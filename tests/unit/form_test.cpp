@@ -78,10 +78,6 @@ protected:
 
 TEST_F(FormTest, DrawsEveryRowExactly) {
     DrawEditorForm();
-    // A summary line whose labels meet goes out as one run of text.
-    EXPECT_NE(ConsoleOutput().find("\033[4;3fN ... Name          C ... City        P ... Password"
-                                   "      V ... Privelege"),
-              std::string::npos);
     Show();
     std::vector<std::string> expected = ExpectedForm();
     for (int row = 0; row < 24; ++row)
@@ -96,11 +92,11 @@ TEST_F(FormTest, DrawsEveryRowExactly) {
 // The help viewer leaves text all over the lower rows; redrawing the form
 // must clear rows 9 to 22 and leave the rows it does not draw alone.
 TEST_F(FormTest, RedrawClearsTheRecordAreaOnly) {
-    std::string junk;
     for (int row = 0; row < 24; ++row) {
-        junk += "\033[" + std::to_string(row + 1) + ";1f" + std::string(80, 'X');
+        MoveCursor(row, 0);
+        PutString(std::string(80, 'X').c_str());
     }
-    FeedScreen(screen, junk);
+    Show();
     DrawEditorForm();
     Show();
     std::vector<std::string> expected = ExpectedForm();

@@ -278,6 +278,24 @@ TEST_F(HelpTest, EnterOrEscAtThePromptLeavesTheFormAlone) {
     }
 }
 
+// The form comes back as one whole send, from a cleared terminal: the
+// help box's cells are not trusted to be gone.
+TEST_F(HelpTest, LeavingTheViewerSendsTheWholeScreen) {
+    WriteHelp("\\a\none\n");
+    AskFor("a");
+    const std::vector<KeyWait>& waits = KeyWaits();
+    ASSERT_GT(waits.size(), AfterViewer);
+    std::string back = ConsoleOutput().substr(waits[InViewer].Bytes,
+                                              waits[AfterViewer].Bytes - waits[InViewer].Bytes);
+    EXPECT_NE(back.find("\033[1;1f\033[2J"), std::string::npos);
+    // On a fresh terminal that send alone shows the whole form.
+    TermScreen* fresh = NewScreen();
+    FeedScreen(fresh, back);
+    const TermScreen* built = At(AfterViewer);
+    EXPECT_EQ(ScreenText(fresh), ScreenText(built));
+    FreeScreen(fresh);
+}
+
 TEST_F(HelpTest, KeysTypedWhileSearchingAreDiscarded) {
     // An "x" typed with the request is thrown away; the viewer waits for
     // the "d" typed later. Were the "x" kept, it would close the viewer and

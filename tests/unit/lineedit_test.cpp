@@ -30,14 +30,20 @@ Edited Edit(const std::string& templateText, const std::string& keys, bool maske
     std::memcpy(buffer, templateText.c_str(), templateText.size() + 1);
     ScriptKeys(keys);
     ScriptPause();  // so an Esc at the end stands alone
+    // Where a prompt would have left the cursor.
+    MoveCursor(LineRow, startColumn);
+    SendScreen();
+    size_t from = ConsoleBytesSent();
     Edited result;
     result.count = EditLine(buffer, masked, startColumn, shown);
     result.text = std::string(buffer, strnlen(buffer, sizeof buffer));
-    result.echo = ConsoleOutput();
+    result.echo = ConsoleOutput().substr(from);
     return result;
 }
 
 const std::string Erase = "\b \b";
+// Erasing back to the first column: a carriage return there is shorter.
+std::string EraseTo0(int count) { return "\r" + std::string(size_t(count), ' ') + "\r"; }
 
 TEST(LineEditor, KeyTable) {
     struct Case {
@@ -57,19 +63,19 @@ TEST(LineEditor, KeyTable) {
         {"RecallTwoChars", "Smith", "\x04\x04\r", 2, "Sm", "Sm"},
         {"RecallPastEndDoesNothing", "ab", "\x04\x04\x04\x12\r", 2, "ab", "ab"},
         {"TypingEndsTemplate", "Smith", "J\x12\r", 1, "J", "J"},
-        {"BackspaceThenRecallGivesItBack", "Smith", "J\b\x12\r", 1, "J", "J" + Erase + "J"},
+        {"BackspaceThenRecallGivesItBack", "Smith", "J\b\x12\r", 1, "J", "J" + EraseTo0(1) + "J"},
         {"BackspaceThenRecallOne", "", "abc\b\x04\r", 3, "abc", "abc" + Erase + "c"},
-        {"CtrlXThenRecall", "", "abc\x18\x12\r", 3, "abc", "abc" + Erase + Erase + Erase + "abc"},
-        {"CtrlUErasesLine", "", "ab\x15\r", 0, "", "ab" + Erase + Erase},
-        {"CtrlYErasesLine", "", "ab\x19x\r", 1, "x", "ab" + Erase + Erase + "x"},
-        {"CtrlCErasesLine", "", "ab\x03\r", 0, "", "ab" + Erase + Erase},
+        {"CtrlXThenRecall", "", "abc\x18\x12\r", 3, "abc", "abc" + EraseTo0(3) + "abc"},
+        {"CtrlUErasesLine", "", "ab\x15\r", 0, "", "ab" + EraseTo0(2)},
+        {"CtrlYErasesLine", "", "ab\x19x\r", 1, "x", "ab" + EraseTo0(2) + "x"},
+        {"CtrlCErasesLine", "", "ab\x03\r", 0, "", "ab" + EraseTo0(2)},
         {"DeleteErases", "", "ab\x7f\r", 1, "a", "ab" + Erase},
         {"CtrlSErases", "", "ab\x13\r", 1, "a", "ab" + Erase},
         {"BackspaceAtStartSendsNothing", "Smith", "\b\x7f\x13\x18\r", 0, "", ""},
         {"TabRings", "", "a\tb\r", 2, "ab", "a\ab"},
         {"ByteZeroRings", "", std::string("a\0b\r", 4), 2, "ab", "a\ab"},
         {"HighBytesRing", "", "a\x80\xff\xc8" "b\r", 2, "ab", "a\a\a\ab"},
-        {"OtherControlsRing", "", "\x01\x02\x05\x1a" "b\r", 1, "b", "\a\a\a\ab"},
+        {"OtherControlsRing", "", "\x01\x02\x05\x1c" "b\r", 1, "b", "\a\a\a\ab"},
         // A cursor key reaches the editor as one key, which types nothing.
         {"CursorKeyRingsOnce", "", "ab\033[Cc\r", 3, "abc", "ab\ac"},
         {"NavigationKeysRing", "", "a\033[A\033OB\033[6~\033[Hb\r", 2, "ab", "a\a\a\a\ab"},
@@ -101,8 +107,8 @@ TEST(LineEditor, LineStartsFromTheTemplate) {
         {"EnterKeeps", "Smith", 5, "\r", 5, "Smith", "Smith", 0},
         {"TypedBehind", "Smith", 5, "s\r", 6, "Smiths", "Smiths", 0},
         {"BackspaceEditsIt", "Smith", 5, "\b\by\r", 4, "Smiy", "Smith" + Erase + Erase + "y", 0},
-        {"CtrlXThenRecall", "Smith", 5, "\x18\x12\r", 5, "Smith",
-         "Smith" + Erase + Erase + Erase + Erase + Erase + "Smith", 0},
+        // Five blanks to the end of the row go as one erase.
+        {"CtrlXThenRecall", "Smith", 5, "\x18\x12\r", 5, "Smith", "Smith\r\033[0KSmith", 0},
         {"PartShownRestRecalled", "Smith", 2, "\x12\r", 5, "Smith", "Smith", 0},
         {"EscGivesUp", "Smith", 5, "x\033", LineCancelled, "Smithx", "Smithx", 0},
         {"CutAtTheEdge", "Smith", 5, "\r", 2, "Sm", "Sm", 78},
@@ -175,7 +181,7 @@ TEST(LineEditor, ColumnLimit) {
     // The last column is erased by its address, whatever the terminal does
     // with a backspace while a wrap is pending there.
     Edited erased = Edit("", std::string(10, 'k') + "\b\b\r", false, 70);
-    EXPECT_EQ(erased.echo, std::string(10, 'k') + "\033[1;80f\033[0K" + Erase);
+    EXPECT_EQ(erased.echo, std::string(10, 'k') + "\033[1;80f \033[1;80f" + Erase);
 }
 
 // What the operator sees on the prompt row, the last column included.

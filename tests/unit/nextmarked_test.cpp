@@ -72,6 +72,10 @@ TEST_F(NextMarkedTest, StopsOnTheNextMarkedRecord) {
         {"from an unwritten record, one marked", {3}, 6, 3, {"Recd #1", "Recd #2"}},
     };
     for (const Case& c : cases) {
+        // A fresh terminal each time, so the last case's message is not
+        // on the status line already.
+        ResetConsole();
+        SetElapsedMillis(0, 1000);
         std::vector<UserRecord> records = Board(c.marked);
         OpenOn(records, c.start);
         // The form's copy is not the file's: the stop must be read afresh.
@@ -83,7 +87,7 @@ TEST_F(NextMarkedTest, StopsOnTheNextMarkedRecord) {
         NextMarkedCommand(&Disk.Form);
         EXPECT_EQ(Disk.Form.Number, c.stop) << c.label;
         EXPECT_TRUE(SameBytes(Disk.Form.Record, records[c.stop - 1])) << c.label;
-        EXPECT_EQ(StatusMessages(ConsoleOutput()), c.messages) << c.label;
+        EXPECT_EQ(StatusMessages(), c.messages) << c.label;
         EXPECT_EQ(ReadFileBytes(Path),
                   std::string((const char*)records.data(), records.size() * RecordSize))
             << c.label;
@@ -92,13 +96,14 @@ TEST_F(NextMarkedTest, StopsOnTheNextMarkedRecord) {
 
 TEST_F(NextMarkedTest, PacedProgressStillEndsOnTheRecordBefore) {
     // With the clock standing still only the first message is drawn while
-    // walking; the one naming the record before the stop follows at the end.
+    // walking, and no later look at the keyboard sends it; the one naming
+    // the record before the stop follows at the end.
     SetElapsedMillis(5000, 0);
     OpenOn(Board({5}), 1);
     NextMarkedCommand(&Disk.Form);
     EXPECT_EQ(Disk.Form.Number, 5);
-    std::vector<std::string> expected = {"Recd #2", "Recd #4"};
-    EXPECT_EQ(StatusMessages(ConsoleOutput()), expected);
+    std::vector<std::string> expected = {"Recd #4"};
+    EXPECT_EQ(StatusMessages(), expected);
 }
 
 TEST_F(NextMarkedTest, EmptyFileReadsNothing) {
@@ -107,7 +112,7 @@ TEST_F(NextMarkedTest, EmptyFileReadsNothing) {
     NextMarkedCommand(&Disk.Form);
     EXPECT_EQ(Disk.Form.Number, 1);
     EXPECT_TRUE(SameBytes(Disk.Form.Record, before));
-    EXPECT_TRUE(StatusMessages(ConsoleOutput()).empty());
+    EXPECT_TRUE(StatusMessages().empty());
 }
 
 TEST_F(NextMarkedTest, SavesFirstAndStopsOnEsc) {
@@ -118,7 +123,7 @@ TEST_F(NextMarkedTest, SavesFirstAndStopsOnEsc) {
     ScriptPause();
     EXPECT_EQ(RunEditor(Path, "", &Disk.Form), 0);
     EXPECT_EQ(Disk.Form.Number, 2);
-    std::vector<std::string> messages = StatusMessages(ConsoleOutput());
+    std::vector<std::string> messages = StatusMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Saving First");
     EXPECT_EQ(Word(ReadCallerFile(Path)[0].Flags), 1u);

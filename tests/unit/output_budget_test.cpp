@@ -1,15 +1,19 @@
 // What a walk and a navigation key send to the terminal: bounded bytes, one
-// write per key, and the same final screen however the progress is paced.
+// write per key, only what changed on a move, and the same final screen
+// however the progress is paced.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/formstate.h"
 #include "screen/help.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/status.h"
 #include "tools/callerfile.h"
 
 namespace {
@@ -41,13 +45,6 @@ protected:
         FreeScreen(screen);
         return row;
     }
-    size_t Count(const std::string& what) {
-        size_t n = 0;
-        for (size_t at = ConsoleOutput().find(what); at != std::string::npos;
-             at = ConsoleOutput().find(what, at + 1))
-            ++n;
-        return n;
-    }
     std::string dir, path;
 };
 
@@ -56,12 +53,12 @@ TEST_F(OutputBudget, FullFindSendsLittleAndEndsOnTheUsualScreen) {
     ScriptKeys("f");
     ScriptKeys("Nobody\r");
     RunEditor(path);
-    const std::string& out = ConsoleOutput();
-    size_t walkStart = out.find("Searching Recd #");
-    ASSERT_NE(walkStart, std::string::npos);
-    size_t walkEnd = out.find("Cant Find It", walkStart);
-    ASSERT_NE(walkEnd, std::string::npos);
-    EXPECT_LE(walkEnd - walkStart, 65536u);
+    // From the wait for the answer's last key to the wait after the walk.
+    const std::vector<KeyWait>& waits = KeyWaits();
+    ASSERT_GE(waits.size(), 2u);
+    size_t walk = waits.back().Bytes - waits[waits.size() - 2].Bytes;
+    EXPECT_GT(walk, 0u);
+    EXPECT_LE(walk, 65536u);
     // The message, framed by blanks, then the border's dashes to the corner.
     EXPECT_EQ(StatusRow(), "+--------- Cant Find It " + std::string(55, '-') + "+");
 }
@@ -74,7 +71,9 @@ TEST_F(OutputBudget, ProgressIsPacedByTheClock) {
     ScriptKeys("f");
     ScriptKeys("Nobody\r");
     RunEditor(path);
-    size_t drawn = Count("Searching Recd #");
+    size_t drawn = 0;
+    for (const std::string& message : StatusMessages())
+        if (message.compare(0, 16, "Searching Recd #") == 0) ++drawn;
     EXPECT_GE(drawn, 65535u / 34);
     EXPECT_LE(drawn, 65535u / 33 + 2);
 }
@@ -101,8 +100,37 @@ TEST_F(OutputBudget, NavigationKeyIsOneSmallWrite) {
     ASSERT_GE(waits.size(), 4u);
     for (size_t key = 0; key < 3; ++key) {
         EXPECT_EQ(waits[key + 1].Writes - waits[key].Writes, 1) << "key " << key;
-        EXPECT_LE(waits[key + 1].Bytes - waits[key].Bytes, 450u) << "key " << key;
+        EXPECT_LE(waits[key + 1].Bytes - waits[key].Bytes, 200u) << "key " << key;
     }
+}
+
+// Over every record of the demo board and back, a move sends only the
+// cells that change: at most 200 bytes a key on average, each key one
+// write, where a whole screen is several times that.
+TEST_F(OutputBudget, MovesOverTheDemoBoardSendOnlyWhatChanged) {
+    ASSERT_EQ(std::system((std::string(GENCALLERS_BINARY) + " demo '" + path + "'").c_str()), 0);
+    size_t records = ReadCallerFile(path).size();
+    ASSERT_GT(records, 10u);
+    for (size_t i = 1; i < records; ++i) ScriptKeys("+");
+    for (size_t i = 1; i < records; ++i) ScriptKeys("-");
+    FormState form;
+    RunEditor(path, "", &form);
+    EXPECT_EQ(form.Number, 1);
+    const std::vector<KeyWait>& waits = KeyWaits();
+    size_t moves = 2 * (records - 1);
+    ASSERT_GE(waits.size(), moves + 1);
+    size_t whole = waits[0].Bytes;  // the first screen, sent whole
+    size_t total = 0;
+    for (size_t key = 0; key < moves; ++key) {
+        size_t bytes = waits[key + 1].Bytes - waits[key].Bytes;
+        EXPECT_EQ(waits[key + 1].Writes - waits[key].Writes, 1) << "key " << key;
+        EXPECT_GT(bytes, 0u) << "key " << key;
+        total += bytes;
+    }
+    double average = double(total) / double(moves);
+    EXPECT_LE(average, 200.0);
+    EXPECT_GT(double(whole), 5 * average);
+    RecordProperty("BytesPerKey", std::to_string(average));
 }
 
 }  // namespace

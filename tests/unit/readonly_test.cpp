@@ -12,6 +12,7 @@
 #include "system/files.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/status.h"
 #include "tools/callerfile.h"
 #include "userfile/markold.h"
 #include "userfile/purge.h"
@@ -58,9 +59,7 @@ protected:
         locked.push_back(p);
         return true;
     }
-    bool StatusShows(const std::string& text) {
-        return ConsoleOutput().find("\033[2;11f " + text + " ") != std::string::npos;
-    }
+    bool StatusShows(const std::string& text) { return LastStatus() == text; }
     std::string dir, path, before;
     std::vector<std::string> locked;
     FormState form;

@@ -318,11 +318,12 @@ TEST_F(Records, SaveFirstStampsWritesAndShowsOnce) {
     EXPECT_NE(StatusRow().find(" Saving First -----"), std::string::npos) << StatusRow();
 
     // A second call right after finds nothing to save: no output, no stamp.
-    ClearConsoleOutput();
+    SendScreen();
+    size_t sent = ConsoleBytesSent();
     SetFixedClock({2027, 1, 2, 3, 4, 5});
     const std::string file = FileBytes();
     EXPECT_TRUE(SaveFirst(&form));
-    EXPECT_EQ(ConsoleOutput(), "");
+    EXPECT_EQ(ConsoleOutput().substr(sent), "");
     EXPECT_EQ(FileBytes(), file);
     EXPECT_EQ(std::string(form.Record.FirstCalled, 19), "22 Dec 26  10:30:00");
 }

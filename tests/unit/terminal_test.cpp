@@ -1,6 +1,7 @@
-// The console layer: the exact bytes of cursor addressing, erase, the three
-// output paths and formatting; keys, escape sequences, polling, flushing
-// and the end of input; one write per flush; the fixed geometry.
+// The key reader: keys, escape sequences, polling, flushing and the end of
+// input; the screen sent once before each read; the console's events met
+// on the way (a stop, a window too small for the form); formatting and the
+// fixed geometry. What a send holds is the screen model's (its own tests).
 #include "screen/terminal.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/vterm_screen.h"
+#include "tests/support/controlbytes.h"
 #include "tests/support/scripted_console.h"
 
 namespace {
@@ -22,86 +25,6 @@ class Terminal : public ::testing::Test {
 };
 
 std::string Out() { return ConsoleOutput(); }
-
-TEST_F(Terminal, ControlSequences) {
-    struct Case {
-        const char* label;
-        int row, column;
-        const char* bytes;
-    } cases[] = {
-        {"top left", 0, 0, "\x1b[1;1f"},
-        {"bottom right", 23, 79, "\x1b[24;80f"},
-        {"status line", 1, 10, "\x1b[2;11f"},
-    };
-    for (const Case& c : cases) {
-        ClearConsoleOutput();
-        MoveCursor(c.row, c.column);
-        EXPECT_EQ(Out(), c.bytes) << c.label;
-    }
-    ClearConsoleOutput();
-    EraseToEndOfLine();
-    EXPECT_EQ(Out(), "\x1b[0K");
-}
-
-TEST_F(Terminal, PutCharSendsTheByteUnchanged) {
-    const unsigned char bytes[] = {'A', '\n', '\r', 0xC1, 0x80, 0xFF, 0x00, 0x1B};
-    for (unsigned char b : bytes) PutChar(b);
-    EXPECT_EQ(Out(), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
-}
-
-TEST_F(Terminal, PutStringAddsCrBeforeLfAndClearsBitSeven) {
-    struct Case {
-        const char* label;
-        const char* text;
-        std::string bytes;
-    } cases[] = {
-        {"LF inside", "A\nB", "A\r\nB"},
-        {"high byte", "x\xC1y", "xAy"},
-        {"CR LF gets a second CR", "\r\n", "\r\r\n"},
-        {"high LF is no LF", "\x8A", "\n"},  // masked after the LF test
-        {"leading and trailing LF", "\nZ\n", "\r\nZ\r\n"},
-        {"empty", "", ""},
-    };
-    for (const Case& c : cases) {
-        ClearConsoleOutput();
-        PutString(c.text);
-        EXPECT_EQ(Out(), c.bytes) << c.label;
-    }
-}
-
-TEST_F(Terminal, PrintFormattedFormats) {
-    struct Case {
-        const char* label;
-        std::string bytes;
-        void (*print)();
-    } cases[] = {
-        {"left-justified number", "7   ", [] { PrintFormatted("%-4u", 7u); }},
-        {"right-justified name", std::string(15, ' ') + "Smith",
-         [] { PrintFormatted("%20s", "Smith"); }},
-        {"kilobytes", "   512K", [] { PrintFormatted("%6uK", 512u); }},
-        {"value wider than the field", "123456K", [] { PrintFormatted("%6uK", 123456u); }},
-        {"full unsigned range", "65535", [] { PrintFormatted("%u", 65535u); }},
-        {"signed", "-2 to 10 words.\r\n", [] { PrintFormatted("%d to %d words.\r\n", -2, 10); }},
-        {"left-justified text", "Ames" + std::string(32, ' '),
-         [] { PrintFormatted("%-36s", "Ames"); }},
-        {"money", "$12.", [] { PrintFormatted("$%u.", 12u); }},
-        {"LF goes out alone", "a\nb", [] { PrintFormatted("a\nb"); }},
-        {"bit 7 kept", "\xC1\xE9", [] { PrintFormatted("%s", "\xC1\xE9"); }},
-        {"start-up error", "\rCant find x.bbs\r\n",
-         [] { PrintFormatted("\rCant find %s\r\n", "x.bbs"); }},
-    };
-    for (const Case& c : cases) {
-        ClearConsoleOutput();
-        c.print();
-        EXPECT_EQ(Out(), c.bytes) << c.label;
-    }
-}
-
-TEST_F(Terminal, PrintFormattedStopsAt499Characters) {
-    const std::string longText(700, 'w');
-    PrintFormatted("%s", longText.c_str());
-    EXPECT_EQ(Out(), std::string(499, 'w'));
-}
 
 TEST_F(Terminal, FormatStringWritesTheCallersBuffer) {
     char buf[40];
@@ -119,12 +42,12 @@ TEST_F(Terminal, FormatStringWritesTheCallersBuffer) {
 }
 
 TEST_F(Terminal, GetKeyReadsOrdinaryKeys) {
-    ScriptKeys(std::string("\x03q\r\xE9\x1a", 5));
+    ScriptKeys(std::string("\x03q\r\xE9\x1c", 5));
     EXPECT_EQ(GetKey(), 3);  // Ctrl-C is a key like any other
     EXPECT_EQ(GetKey(), 'q');
     EXPECT_EQ(GetKey(), 13);
     EXPECT_EQ(GetKey(), 0xE9);
-    EXPECT_EQ(GetKey(), 26);
+    EXPECT_EQ(GetKey(), 0x1c);
     EXPECT_FALSE(InputEnded);
     EXPECT_EQ(Out(), "");  // no echo
 }
@@ -295,25 +218,90 @@ TEST_F(Terminal, EndOfInputIsReported) {
     EXPECT_TRUE(InputEnded);
 }
 
-TEST_F(Terminal, OutputLeavesInOneWriteBeforeEachRead) {
+TEST_F(Terminal, ScreenLeavesInOneWriteBeforeEachRead) {
     MoveCursor(0, 0);
     EraseToEndOfLine();
     PutString("Command: ");
     PrintFormatted("%-4u", 1u);
     PutChar('+');
-    EXPECT_EQ(ConsoleWriteCount(), 0);  // held until a read
     ScriptKeys("kl");
     EXPECT_EQ(GetKey(), 'k');
     EXPECT_EQ(ConsoleWriteCount(), 1);
-    EXPECT_EQ(Out(), "\x1b[1;1f\x1b[0KCommand: 1   +");
+    EXPECT_EQ(Out(), "Command: 1   +");
     // Nothing new: nothing to write.
     EXPECT_EQ(GetKey(), 'l');
     EXPECT_EQ(ConsoleWriteCount(), 1);
-    // A poll flushes as well.
+    // A poll sends as well.
     PutString("Wait");
     ScriptPause();
     EXPECT_EQ(PollKey(), 0);
     EXPECT_EQ(ConsoleWriteCount(), 2);
+}
+
+// Ctrl-Z is no key: the editor stops as on a stop signal and, continued,
+// sends the whole screen again, wherever it was reading.
+TEST_F(Terminal, CtrlZStopsAndTheWholeScreenComesBack) {
+    struct Case {
+        const char* label;
+        int (*read)();
+    } cases[] = {
+        {"waiting for a key", [] { return GetKey(); }},
+        {"at the command prompt", [] { return GetCommandKey(); }},
+        {"polling", [] { return PollKey(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetConsole();
+        MoveCursor(3, 3);
+        PutString("kept");
+        ScriptKeys("a\x1a" "b");
+        EXPECT_EQ(GetKey(), 'a');
+        size_t before = Out().size();
+        EXPECT_EQ(c.read(), 'b');
+        EXPECT_EQ(SuspendCount(), 1);
+        std::string after = Out().substr(before);
+        EXPECT_NE(after.find("\033[2J"), std::string::npos) << "sent whole";
+        EXPECT_NE(after.find("kept"), std::string::npos);
+    }
+}
+
+// A window too small for the form is cleared to say so and no key is read
+// until it fits again, when the whole screen comes back.
+TEST_F(Terminal, WindowTooSmallReadsNoKeyUntilItFits) {
+    MoveCursor(3, 3);
+    PutString("form");
+    ScriptKeys("a");
+    ScriptResize(20, 60);
+    ScriptKeys("xy");
+    ScriptResize(24, 70);
+    ScriptKeys("z");
+    ScriptResize(30, 100);
+    ScriptKeys("b");
+    EXPECT_EQ(GetKey(), 'a');
+    size_t before = Out().size();
+    EXPECT_EQ(GetKey(), 'b');
+    std::string between = Out().substr(before);
+    size_t first = between.find("the terminal is 60x20; the form needs 80x24");
+    size_t second = between.find("the terminal is 70x24; the form needs 80x24");
+    size_t back = between.find("form", second + 10);
+    ASSERT_NE(first, std::string::npos) << between;
+    ASSERT_NE(second, std::string::npos) << between;
+    ASSERT_NE(back, std::string::npos) << between;
+    EXPECT_LT(first, second);
+    EXPECT_NE(between.find("\033[2J", second), std::string::npos) << "sent whole";
+    EXPECT_EQ(StrayControlByte(between), "");
+    // The screen came back as it was drawn.
+    TermScreen* screen = NewScreen();
+    FeedScreen(screen, between.substr(between.rfind("\033[2J")));
+    EXPECT_EQ(ScreenRow(screen, 3).substr(3, 4), "form");
+    FreeScreen(screen);
+
+    // A window change that leaves it fitting is kept for the command prompt.
+    ResetConsole();
+    ScriptResize(24, 80);
+    ScriptKeys("c");
+    EXPECT_EQ(GetKey(), 'c');
+    EXPECT_EQ(GetCommandKey(), KeyRedraw);
 }
 
 TEST_F(Terminal, GeometryIsFixed) {
