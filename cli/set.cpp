@@ -56,16 +56,20 @@ std::string Why(const RecordField& field, AnswerOutcome outcome) {
     case AnswerStored: return "";
     case AnswerTooLong: return "longer than " + std::to_string(rule.MaxLength) + " characters";
     case AnswerWordCount:
-        if (rule.MinWords == 0) return "more than " + CountOf(unsigned(rule.MaxWords), "word", "words");
-        return "not " + std::to_string(rule.MinWords) + " to " + std::to_string(rule.MaxWords) + " words";
+        if (rule.MinWords == 0)
+            return "more than " + CountOf(unsigned(rule.MaxWords), "word", "words");
+        return "not " + std::to_string(rule.MinWords) + " to " + std::to_string(rule.MaxWords) +
+               " words";
     case AnswerEmpty: return "empty; a password is never emptied";
     case AnswerBadNumber:
         return "not a number from " + std::to_string(rule.Low) + " to " + std::to_string(rule.High);
     case AnswerBadAmount: return "not dollars from -327.68 to 327.67, with up to two decimals";
-    case AnswerBadDate: return "not a real date from 1980 to 2079 (DD Mon YY or YYYY-MM-DD, a time HH:MM[:SS] or not)";
+    case AnswerBadDate:
+        return "not a real date from 1980 to 2079 (DD Mon YY or YYYY-MM-DD, "
+               "a time HH:MM[:SS] or not)";
     case AnswerBadLevel:
-        return "not a privilege level: Twit, Disgrace, Normal, Priveleged, Extra, Sysop or a number from -32768 to "
-               "32767";
+        return "not a privilege level: Twit, Disgrace, Normal, Priveleged, Extra, Sysop or a "
+               "number from -32768 to 32767";
     case AnswerNotEditable: return "the board's own bytes, which set does not change";
     }
     return "";
@@ -74,7 +78,8 @@ std::string Why(const RecordField& field, AnswerOutcome outcome) {
 std::string SettableNames() {
     std::string names;
     for (size_t i = 0; i < RecordFieldCount; ++i)
-        if (FieldTakesAnswer(RecordFields[i])) names += (names.empty() ? "" : ", ") + std::string(RecordFields[i].Name);
+        if (FieldTakesAnswer(RecordFields[i]))
+            names += (names.empty() ? "" : ", ") + std::string(RecordFields[i].Name);
     return names;
 }
 
@@ -87,8 +92,10 @@ int ReadAssignments(const UsersOptions& options, std::vector<Assignment>* out) {
         const RecordField* field =
             equals == std::string::npos ? nullptr : FieldByName(argument.substr(0, equals).c_str());
         if (equals == std::string::npos || equals == 0) {
-            std::fprintf(stderr, "sysop-users: not FIELD=VALUE: %s\nRun 'sysop-users set --help' for more.\n",
-                         argument.c_str());
+            std::fprintf(
+                stderr,
+                "sysop-users: not FIELD=VALUE: %s\nRun 'sysop-users set --help' for more.\n",
+                argument.c_str());
             return ExitUsage;
         }
         if (!field || !FieldTakesAnswer(*field)) {
@@ -104,10 +111,13 @@ int ReadAssignments(const UsersOptions& options, std::vector<Assignment>* out) {
         Assignment a{field, argument.substr(equals + 1), ""};
         std::string named = std::string(field->Name) + "=" + a.Typed;
         if (!DecodeValue(a.Typed, &a.Value))
-            return Refuse(options.Path, named + ": a character that code page 437 does not have; nothing written");
+            return Refuse(
+                options.Path,
+                named + ": a character that code page 437 does not have; nothing written");
         UserRecord trial{};
         AnswerOutcome outcome = StoreFieldAnswer(*field, a.Value.c_str(), GetSwitchChar(), &trial);
-        if (outcome != AnswerStored) return Refuse(options.Path, named + ": " + Why(*field, outcome) + "; nothing written");
+        if (outcome != AnswerStored)
+            return Refuse(options.Path, named + ": " + Why(*field, outcome) + "; nothing written");
         out->push_back(a);
     }
     return ExitDone;
@@ -115,7 +125,8 @@ int ReadAssignments(const UsersOptions& options, std::vector<Assignment>* out) {
 
 void Assign(const std::vector<Assignment>& assignments, UserRecord* record) {
     char switchChar = GetSwitchChar();
-    for (const Assignment& a : assignments) StoreFieldAnswer(*a.Field, a.Value.c_str(), switchChar, record);
+    for (const Assignment& a : assignments)
+        StoreFieldAnswer(*a.Field, a.Value.c_str(), switchChar, record);
 }
 
 // One field's value for the eye: text as the terminal takes it, the
@@ -162,13 +173,13 @@ struct Writer {
     const std::vector<Assignment>* Assignments = nullptr;
     const WriteHooks* Hooks = nullptr;
     unsigned First = 0, Count = 0;
-    unsigned long Changed = 0;   // records written with a change
-    unsigned long Merged = 0;    // of them, records the board had rewritten meanwhile
-    unsigned long Moved = 0;     // slots holding another caller by the time of the write
+    unsigned long Changed = 0;             // records written with a change
+    unsigned long Merged = 0;              // of them, records the board had rewritten meanwhile
+    unsigned long Moved = 0;               // slots holding another caller by the time of the write
     unsigned RunMerged = 0, RunMoved = 0;  // the same in the run being written
-    unsigned long NotSaved = 0;  // held locked all the wait, or cut off the file
-    bool Stopped = false;        // a read failed, or the name leads to no file: nothing more written
-    std::string Problem;         // why it stopped
+    unsigned long NotSaved = 0;            // held locked all the wait, or cut off the file
+    bool Stopped = false;  // a read failed, or the name leads to no file: nothing more written
+    std::string Problem;   // why it stopped
     UserRecord Before[RunRecords];
     UserRecord After[RunRecords];
 };
@@ -176,7 +187,8 @@ struct Writer {
 // A slot the board rewrote since it was read: still the same caller, the
 // fields named go over the board's bytes; another caller, it is left as
 // it is.
-void Remake(void* context, uint32_t, const UserRecord& asRead, const UserRecord& fresh, UserRecord* out) {
+void Remake(void* context, uint32_t, const UserRecord& asRead, const UserRecord& fresh,
+            UserRecord* out) {
     Writer* w = (Writer*)context;
     *out = fresh;
     if (!SameCaller(fresh, asRead)) {
@@ -196,16 +208,19 @@ void FlushRun(Writer* w) {
     RunResult result;
     for (int tries = 0;; ++tries) {
         w->RunMerged = w->RunMoved = 0;
-        result = RewriteRun(w->File, w->Path.c_str(), uint16_t(w->First), w->Count, w->Before, w->After, Remake, w,
-                            w->Hooks);
+        result = RewriteRun(w->File, w->Path.c_str(), uint16_t(w->First), w->Count, w->Before,
+                            w->After, Remake, w, w->Hooks);
         if (!result.Replaced) break;
         if (tries == 2 || FollowFileName(&w->File, w->Path.c_str()) != FileReopened) {
             w->Stopped = true;
-            w->Problem = tries == 2 ? "replaced again and again under its name before record " + std::to_string(w->First)
-                                    : "replaced by a file that cannot be opened before record " + std::to_string(w->First);
+            w->Problem = tries == 2 ? "replaced again and again under its name before record " +
+                                          std::to_string(w->First)
+                                    : "replaced by a file that cannot be opened before record " +
+                                          std::to_string(w->First);
             return;
         }
-        Warn(w->Path, "replaced under its name; writing into the new file from record " + std::to_string(w->First));
+        Warn(w->Path, "replaced under its name; writing into the new file from record " +
+                          std::to_string(w->First));
     }
     if (result.ReadFailed) {
         w->Stopped = true;
@@ -255,7 +270,9 @@ const UserRecord* NextChosen(Chooser* c, unsigned long* number) {
         if (!r) return nullptr;
         *number = c->Scan.Number;
         if (*number > MaxRecordNumber) return nullptr;  // no slot the write path can number
-        if (c->Options->Name.empty() || NameMatches(c->Options->Name.c_str(), r->Name, sizeof r->Name)) return r;
+        if (c->Options->Name.empty() ||
+            NameMatches(c->Options->Name.c_str(), r->Name, sizeof r->Name))
+            return r;
     }
 }
 
@@ -286,13 +303,16 @@ int SetCommand(const UsersOptions& options) {
     if (!options.Records.empty()) {
         chooser.Numbers = options.Records;
         std::sort(chooser.Numbers.begin(), chooser.Numbers.end());
-        chooser.Numbers.erase(std::unique(chooser.Numbers.begin(), chooser.Numbers.end()), chooser.Numbers.end());
+        chooser.Numbers.erase(std::unique(chooser.Numbers.begin(), chooser.Numbers.end()),
+                              chooser.Numbers.end());
         unsigned count = CountRecords(chooser.Scan.File);
         if (chooser.Numbers.back() > count) {
             EndScan(&chooser.Scan);
             FileClose(writer.File);
-            return Refuse(options.Path, "no record " + std::to_string(chooser.Numbers.back()) + " (the file holds " +
-                                            CountOf(count, "record", "records") + "); nothing written");
+            return Refuse(options.Path, "no record " + std::to_string(chooser.Numbers.back()) +
+                                            " (the file holds " +
+                                            CountOf(count, "record", "records") +
+                                            "); nothing written");
         }
     }
     code = SelectInScan(&chooser.Scan, options.Where, "");
@@ -332,7 +352,8 @@ int SetCommand(const UsersOptions& options) {
         writer.Problem = "read error after record " + std::to_string(number);
     }
     if (!options.Apply) {
-        if (readFailed) return Refuse(options.Path, "read error after record " + std::to_string(number));
+        if (readFailed)
+            return Refuse(options.Path, "read error after record " + std::to_string(number));
         if (chosen == 0) return Refuse(options.Path, "no record matches");
         OutString(CountOf(changes, "record would change", "records would change") + "\n");
         return FinishOutput(ExitDone);
@@ -340,7 +361,8 @@ int SetCommand(const UsersOptions& options) {
     if (chosen == 0 && !writer.Stopped) return Refuse(options.Path, "no record matches");
     OutString(CountOf(writer.Changed, "record changed", "records changed") + "\n");
     if (writer.Merged)
-        OutString(CountOf(writer.Merged, "of them was", "of them were") + " merged with the board's update\n");
+        OutString(CountOf(writer.Merged, "of them was", "of them were") +
+                  " merged with the board's update\n");
     code = ExitDone;
     if (writer.Moved) {
         Refuse(options.Path, CountOf(writer.Moved, "record holds", "records hold") +
@@ -348,8 +370,9 @@ int SetCommand(const UsersOptions& options) {
         code = ExitProblems;
     }
     if (writer.NotSaved) {
-        Refuse(options.Path, CountOf(writer.NotSaved, "record", "records") +
-                                 " could not be written: held locked all the wait, or cut off the file");
+        Refuse(options.Path,
+               CountOf(writer.NotSaved, "record", "records") +
+                   " could not be written: held locked all the wait, or cut off the file");
         code = ExitProblems;
     }
     if (writer.Stopped) {

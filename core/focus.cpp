@@ -64,7 +64,8 @@ void NameFocus(int boxIndex) {
 void MoveFocus(FormState* form, int step) {
     int at = form->Focus;
     for (int tried = 0; tried < RecordBoxFields; ++tried) {
-        at = at < 0 ? (step > 0 ? 0 : RecordBoxFields - 1) : (at + step + RecordBoxFields) % RecordBoxFields;
+        at = at < 0 ? (step > 0 ? 0 : RecordBoxFields - 1)
+                    : (at + step + RecordBoxFields) % RecordBoxFields;
         if (FocusOn(at)) {
             form->Focus = at;
             NameFocus(at);

@@ -108,7 +108,8 @@ int MonthNamed(const char* p) {
 
 // A text that fits its rule, as the field stores it: the characters and
 // a zero, the bytes behind it left as they were, as the form stores it.
-AnswerOutcome StoreText(const RecordField& field, const char* answer, char switchChar, UserRecord* record) {
+AnswerOutcome StoreText(const RecordField& field, const char* answer, char switchChar,
+                        UserRecord* record) {
     AnswerOutcome fits = CheckTextAnswer(field.Rule, answer);
     if (fits != AnswerStored) return fits;
     char text[84], normalised[84];
@@ -124,7 +125,8 @@ AnswerOutcome StoreText(const RecordField& field, const char* answer, char switc
     // The form keeps the password on an empty answer, so nothing empties one.
     if (field.Secret && n == 0) return AnswerEmpty;
     unsigned char* at = FieldBytes(field, record);
-    if (strnlen((const char*)at, field.Size) == n && std::memcmp(at, value, n) == 0) return AnswerStored;
+    if (strnlen((const char*)at, field.Size) == n && std::memcmp(at, value, n) == 0)
+        return AnswerStored;
     std::memcpy(at, value, n);
     at[n] = 0;
     return AnswerStored;
@@ -155,7 +157,8 @@ std::string FieldAnswerText(const RecordField& field, const UserRecord& record) 
     case FieldSigned: std::snprintf(text, sizeof text, "%ld", value); return text;
     case FieldMoney: {
         long cents = value < 0 ? -value : value;
-        std::snprintf(text, sizeof text, "%s%ld.%02ld", value < 0 ? "-" : "", cents / 100, cents % 100);
+        std::snprintf(text, sizeof text, "%s%ld.%02ld", value < 0 ? "-" : "", cents / 100,
+                      cents % 100);
         return text;
     }
     case FieldPrivilege:
@@ -173,8 +176,8 @@ bool ReadDateAnswer(const char* answer, char* stamp) {
     long day, month, year;
     if (IsDigit(p[0]) && IsDigit(p[1]) && IsDigit(p[2]) && IsDigit(p[3])) {
         // YYYY-MM-DD
-        if (!ReadDigits(&p, 4, 4, &year) || *p++ != '-' || !ReadDigits(&p, 2, 2, &month) || *p++ != '-' ||
-            !ReadDigits(&p, 2, 2, &day))
+        if (!ReadDigits(&p, 4, 4, &year) || *p++ != '-' || !ReadDigits(&p, 2, 2, &month) ||
+            *p++ != '-' || !ReadDigits(&p, 2, 2, &day))
             return false;
         if (year < 1980 || year > 2079 || month < 1 || month > 12) return false;
     } else {
@@ -193,8 +196,8 @@ bool ReadDateAnswer(const char* answer, char* stamp) {
     int hour, minute, second;
     if (!ReadTime(p, &hour, &minute, &second)) return false;
     char made[DateStampSize + 8];
-    std::snprintf(made, sizeof made, "%02ld %.3s %02ld  %02d:%02d:%02d", day, MonthTable[month - 1].Name,
-                  year % 100, hour, minute, second);
+    std::snprintf(made, sizeof made, "%02ld %.3s %02ld  %02d:%02d:%02d", day,
+                  MonthTable[month - 1].Name, year % 100, hour, minute, second);
     StampDate date;
     if (!ReadStampDate(made, &date)) return false;  // not a real day of its month
     std::memcpy(stamp, made, DateStampSize);
@@ -211,16 +214,19 @@ AnswerOutcome StoreFieldAnswer(const RecordField& field, const char* answer, cha
         char stamp[DateStampSize];
         if (!ReadDateAnswer(answer, stamp)) return AnswerBadDate;
         unsigned char* at = FieldBytes(field, record);
-        if (std::strncmp((const char*)at, stamp, field.Size) != 0) std::memcpy(at, stamp, DateStampSize);
+        if (std::strncmp((const char*)at, stamp, field.Size) != 0)
+            std::memcpy(at, stamp, DateStampSize);
         return AnswerStored;
     }
     case FieldNumber:
     case FieldFlags:
     case FieldSigned:
-        if (!ReadWhole(Trimmed(answer), field.Rule.Low, field.Rule.High, &value)) return AnswerBadNumber;
+        if (!ReadWhole(Trimmed(answer), field.Rule.Low, field.Rule.High, &value))
+            return AnswerBadNumber;
         break;
     case FieldMoney:
-        if (!ReadDollars(Trimmed(answer), field.Rule.Low, field.Rule.High, &value)) return AnswerBadAmount;
+        if (!ReadDollars(Trimmed(answer), field.Rule.Low, field.Rule.High, &value))
+            return AnswerBadAmount;
         break;
     case FieldPrivilege: {
         std::string text = Trimmed(answer);

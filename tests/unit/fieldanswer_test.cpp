@@ -2,8 +2,9 @@
 // the very bytes the field holds, for every field an answer changes and
 // values at the edges of each, so an answer's start edited back to what it
 // was, or set given what its dry run printed, never changes a record
-// (texts in the capitalised form their rule stores). The answers themselves, good and bad, are one table run on the
-// editor and through set (tests/e2e/users/field_answers_test.cpp).
+// (texts in the capitalised form their rule stores). The answers
+// themselves, good and bad, are one table run on the editor and through
+// set (tests/e2e/users/field_answers_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,7 +18,8 @@ namespace {
 
 std::vector<UserRecord> Records() {
     UserRecord plain = MakeCaller("Ann Able", "Waco Tx", "14 Feb 95  08:15:42");
-    UserRecord edges = MakeCaller("Zo\x89 O-neil", "St Paul", "29 Feb 00  23:59:59", -32768, -32768, 0xFFFF);
+    UserRecord edges =
+        MakeCaller("Zo\x89 O-neil", "St Paul", "29 Feb 00  23:59:59", -32768, -32768, 0xFFFF);
     SetWord(edges.TimesCalled, 65535);
     SetWord(edges.Debit, 32767);
     SetWord(edges.MsgArea, 65535);
@@ -38,7 +40,8 @@ TEST(FieldAnswer, EveryValueReadsBackAsTheBytesItCameFrom) {
             UserRecord again = record;
             AnswerOutcome outcome = StoreFieldAnswer(field, text.c_str(), '/', &again);
             EXPECT_EQ(outcome, AnswerStored) << field.Name << " \"" << text << "\"";
-            EXPECT_EQ(std::memcmp(&again, &record, RecordSize), 0) << field.Name << " \"" << text << "\"";
+            EXPECT_EQ(std::memcmp(&again, &record, RecordSize), 0)
+                << field.Name << " \"" << text << "\"";
         }
     }
 }

@@ -143,7 +143,9 @@ UserRecord Caller() {
     return r;
 }
 
-std::string Form(const char* field, const UserRecord& r) { return FieldForm(*FieldByName(field), r); }
+std::string Form(const char* field, const UserRecord& r) {
+    return FieldForm(*FieldByName(field), r);
+}
 
 // The record of case i after the answer: the field as the table says, every
 // other field as it was, FIRST CALLED apart where the editor's save stamps it.
@@ -152,7 +154,8 @@ void ExpectAnswered(const Answer& a, const UserRecord& after, bool stamped) {
     EXPECT_EQ(Form(a.Field, after), a.Stored ? a.Stored : Form(a.Field, before));
     for (size_t i = 0; i < RecordFieldCount; ++i) {
         const RecordField& f = RecordFields[i];
-        if (std::string(f.Name) == a.Field || (stamped && std::string(f.Name) == "FirstCalled")) continue;
+        if (std::string(f.Name) == a.Field || (stamped && std::string(f.Name) == "FirstCalled"))
+            continue;
         EXPECT_FALSE(FieldDiffers(f, before, after)) << f.Name << " changed too";
     }
 }
@@ -180,13 +183,16 @@ TEST(FieldAnswers, TheFormAndSetStoreAndRefuseAlike) {
         std::string number = std::to_string(i + 1);
         SCOPED_TRACE("record " + number + ": " + a.Field + "=" + a.Typed);
         if (a.On != FormOnly) {
-            UsersRun run = RunUsers({"set", "--record", number, std::string(a.Field) + "=" + a.Typed, "--apply"},
-                                    shell.dir);
+            UsersRun run = RunUsers(
+                {"set", "--record", number, std::string(a.Field) + "=" + a.Typed, "--apply"},
+                shell.dir);
             EXPECT_EQ(run.Code, a.Stored ? 0 : 1) << run.Err;
             if (a.Stored)
                 EXPECT_EQ(run.Out, "1 record changed\n");
             else
-                EXPECT_NE(run.Err.find(std::string(a.Field) + "=" + a.Typed + ": "), std::string::npos) << run.Err;
+                EXPECT_NE(run.Err.find(std::string(a.Field) + "=" + a.Typed + ": "),
+                          std::string::npos)
+                    << run.Err;
         }
         if (a.On == SetOnly) continue;
         // On the record, and the focus Tab by Tab onto the field.
@@ -197,12 +203,13 @@ TEST(FieldAnswers, TheFormAndSetStoreAndRefuseAlike) {
         if (focus != stop) {
             int tabs = (stop - focus + StopCount) % StopCount;
             if (focus < 0) tabs = stop + 1;
-            Keys(&s, std::string(size_t(tabs), '\t'), " " + std::string(Stops[stop].Label) + ": Enter changes it ", 1);
+            Keys(&s, std::string(size_t(tabs), '\t'),
+                 " " + std::string(Stops[stop].Label) + ": Enter changes it ", 1);
             focus = stop;
         }
         Keys(&s, "\r", Stops[stop].Prompt, 0);
-        Keys(&s, "\x18" + a.Typed + "\r", a.AskedAgain ? std::string(" ") + a.Message + " " : "Command:",
-             a.AskedAgain ? 1 : 0);
+        Keys(&s, "\x18" + a.Typed + "\r",
+             a.AskedAgain ? std::string(" ") + a.Message + " " : "Command:", a.AskedAgain ? 1 : 0);
         if (a.AskedAgain) {
             EXPECT_EQ(Cells(s, 0, 0, std::strlen(Stops[stop].Prompt)), Stops[stop].Prompt);
             Keys(&s, "\x1b", "Command:", 0);
@@ -240,14 +247,16 @@ TEST(FieldAnswers, FocusGoesRoundAndStaysFromRecordToRecord) {
     struct Cell {
         int Row, Column, Width;
     };
-    const Cell cells[] = {{11, 58, 20}, {12, 22, 5}, {13, 14, 36}, {14, 18, 20}, {15, 14, 36}, {16, 18, 5},
-                          {16, 37, 5},  {17, 18, 7}, {17, 38, 7},  {18, 16, 8},  {18, 32, 8},  {19, 19, 8}};
+    const Cell cells[] = {{11, 58, 20}, {12, 22, 5}, {13, 14, 36}, {14, 18, 20},
+                          {15, 14, 36}, {16, 18, 5}, {16, 37, 5},  {17, 18, 7},
+                          {17, 38, 7},  {18, 16, 8}, {18, 32, 8},  {19, 19, 8}};
     auto expectFocusOn = [&](int stop) {
         for (int i = 0; i < StopCount; ++i) {
             const Cell& c = cells[i];
             for (int col = c.Column; col < c.Column + c.Width; ++col)
                 ASSERT_EQ(ScreenReverse(s.screen, c.Row, col), i == stop)
-                    << Stops[i].Label << " at column " << col << ", focus on " << (stop < 0 ? "none" : Stops[stop].Label);
+                    << Stops[i].Label << " at column " << col << ", focus on "
+                    << (stop < 0 ? "none" : Stops[stop].Label);
         }
         EXPECT_FALSE(ScreenReverse(s.screen, 11, 21)) << "FIRST CALLED is never focused";
     };

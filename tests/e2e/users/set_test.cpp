@@ -49,18 +49,22 @@ TEST_F(SetBoard, DryRunPrintsEachChangeAndWritesNothing) {
         std::string Out;
     } cases[] = {
         {{"--where", "PrivilegeName = 'Normal'", "Privilege=Extra"},
-         "Recd #1 Ann Able: Privilege Normal -> Extra\nRecd #2 Bob Baker: Privilege Normal -> Extra\n"
+         "Recd #1 Ann Able: Privilege Normal -> Extra\nRecd #2 Bob Baker: Privilege Normal -> "
+         "Extra\n"
          "2 records would change\n"},
         {{"--name", "BOB", "privilege=extra", "CREDIT=5"},
-         "Recd #2 Bob Baker: Privilege Normal -> Extra; Credit 0.00 -> 5.00\n1 record would change\n"},
+         "Recd #2 Bob Baker: Privilege Normal -> Extra; Credit 0.00 -> 5.00\n1 record would "
+         "change\n"},
         {{"--record", "3", "--record", "1", "--record", "3", "Privilege=Sysop"},
          "Recd #1 Ann Able: Privilege Normal -> Sysop\n1 record would change\n"},
         {{"--record", "3", "Privilege=10"}, "0 records would change\n"},
         {{"--record", "1", "City=el paso/tx", "LastCalled=2026-12-24 02:15"},
-         "Recd #1 Ann Able: City Waco Tx -> El Paso; LastCalled 14 Feb 95  08:15:42 -> 24 Dec 26  02:15:00\n"
+         "Recd #1 Ann Able: City Waco Tx -> El Paso; LastCalled 14 Feb 95  08:15:42 -> 24 Dec 26  "
+         "02:15:00\n"
          "1 record would change\n"},
         // A password is never shown.
-        {{"--record", "4", "Password=hidden"}, "Recd #4 Dee Dell: Password changed\n1 record would change\n"},
+        {{"--record", "4", "Password=hidden"},
+         "Recd #4 Dee Dell: Password changed\n1 record would change\n"},
     };
     std::map<std::string, std::string> before = FolderImage(scratch.dir);
     for (const Case& c : cases) {
@@ -88,12 +92,17 @@ TEST_F(SetBoard, RefusalsWriteNothing) {
         {{"--record", "1", "--name", "ann", "Name=a", "--apply"}, 2, "set takes one of"},
         {{"--record", "1", "--sort", "Name", "Name=a", "--apply"}, 2, "set takes no --sort"},
         {{"--where", "Record >", "Name=a", "--apply"}, 2, "--where"},
-        {{"--record", "1", "TimesCalled=x", "--apply"}, 1,
+        {{"--record", "1", "TimesCalled=x", "--apply"},
+         1,
          "user.bbs: TimesCalled=x: not a number from 0 to 65535; nothing written"},
         // One bad value among good ones stops them all.
         {{"--record", "1", "Name=Al", "Debit=1.005", "--apply"}, 1, "Debit=1.005: not dollars"},
-        {{"--record", "1", "Name=Zo\xe2\x82\xac", "--apply"}, 1, "Name=Zo\xe2\x82\xac: a character that code page 437"},
-        {{"--record", "5", "Name=a", "--apply"}, 1, "no record 5 (the file holds 4 records); nothing written"},
+        {{"--record", "1", "Name=Zo\xe2\x82\xac", "--apply"},
+         1,
+         "Name=Zo\xe2\x82\xac: a character that code page 437"},
+        {{"--record", "5", "Name=a", "--apply"},
+         1,
+         "no record 5 (the file holds 4 records); nothing written"},
         {{"--name", "zed", "Name=a", "--apply"}, 1, "user.bbs: no record matches"},
         {{"--where", "Record > 4", "Name=a", "--apply"}, 1, "user.bbs: no record matches"},
         {{"--where", "Record > 4", "Name=a"}, 1, "user.bbs: no record matches"},
@@ -113,7 +122,8 @@ TEST_F(SetBoard, RefusalsWriteNothing) {
 
 TEST_F(SetBoard, ApplyWritesOnlyTheFieldsNamedUnstamped) {
     std::vector<UserRecord> expected = Board();
-    UsersRun run = Set({"--where", "PrivilegeName = 'Normal'", "Privilege=Extra", "Debit=1.25", "--apply"});
+    UsersRun run =
+        Set({"--where", "PrivilegeName = 'Normal'", "Privilege=Extra", "Debit=1.25", "--apply"});
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Out, "2 records changed\n");
     for (int i : {0, 1}) {
@@ -188,31 +198,43 @@ TEST_F(SetBoard, BoardRewritingARecordMeanwhileKeepsItsChange) {
         std::string Err;
         bool Replaces = false;  // the board renames a new file over the name
     } cases[] = {
-        {"rewritten at log-off", {"set", "3", "UploadedK", "777", "set", "3", "TimesCalled", "77"}, 0,
-         "3 records changed\n1 of them was merged with the board's update\n", ""},
-        {"another caller in the slot", {"set", "3", "Name", "Zed Zulu"}, 1, "2 records changed\n",
+        {"rewritten at log-off",
+         {"set", "3", "UploadedK", "777", "set", "3", "TimesCalled", "77"},
+         0,
+         "3 records changed\n1 of them was merged with the board's update\n",
+         ""},
+        {"another caller in the slot",
+         {"set", "3", "Name", "Zed Zulu"},
+         1,
+         "2 records changed\n",
          "1 record holds another caller by now; left as it is"},
         // The old file's lock goes with it; set finds the name taken.
-        {"replaced under its name", {"set", "3", "UploadedK", "777", "replace"}, 0,
+        {"replaced under its name",
+         {"set", "3", "UploadedK", "777", "replace"},
+         0,
          "3 records changed\n1 of them was merged with the board's update\n",
-         "replaced under its name; writing into the new file from record 2", true},
+         "replaced under its name; writing into the new file from record 2",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::string file = scratch.Path("user.bbs");
         ASSERT_TRUE(WriteCallerFile(file, Board()));
-        for (const char* name : {"held", "release", "trace", "before"}) unlink(scratch.Path(name).c_str());
+        for (const char* name : {"held", "release", "trace", "before"})
+            unlink(scratch.Path(name).c_str());
         ASSERT_EQ(link(file.c_str(), scratch.Path("before").c_str()), 0);  // the file set opened
-        std::vector<std::string> board = {BOARD_WRITER_BINARY, file, "lock", "3", "touch", scratch.Path("held"),
-                                          "waitfor", scratch.Path("release")};
+        std::vector<std::string> board = {
+            BOARD_WRITER_BINARY,    file, "lock", "3", "touch", scratch.Path("held"), "waitfor",
+            scratch.Path("release")};
         board.insert(board.end(), c.BoardSteps.begin(), c.BoardSteps.end());
         board.insert(board.end(), {"unlock", "3"});
         pid_t boardPid = Spawn(board, scratch.dir, scratch.Path("board.out"));
         ASSERT_TRUE(WaitForFile(scratch.Path("held")));
         std::string trace = scratch.Path("trace");
-        pid_t setPid = Spawn({Strace, "-f", "-e", "trace=fcntl", "-o", trace, SYSOP_USERS_BINARY, "set", "--where",
-                              "Record BETWEEN 2 AND 4", "MsgArea=9", "TimesCalled=5", "--apply"},
-                             scratch.dir, scratch.Path("set.out"));
+        pid_t setPid =
+            Spawn({Strace, "-f", "-e", "trace=fcntl", "-o", trace, SYSOP_USERS_BINARY, "set",
+                   "--where", "Record BETWEEN 2 AND 4", "MsgArea=9", "TimesCalled=5", "--apply"},
+                  scratch.dir, scratch.Path("set.out"));
         EXPECT_TRUE(WaitForText(trace, "EAGAIN")) << ReadFileBytes(trace);
         ASSERT_TRUE(WriteBytes(scratch.Path("release"), ""));
         EXPECT_EQ(Finish(boardPid), 0) << ReadFileBytes(scratch.Path("board.out"));
