@@ -9,6 +9,8 @@
 // of medians, each row against its target. Exits 0 when every target is
 // met.
 #include <poll.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +45,34 @@ double TimeCommand(const std::string& command) {
     return Seconds(start, Clock::now());
 }
 
-void FreshCopy() { Run("cp '" + Master + "' '" + Work + "/user.bbs'"); }
+// A fresh copy of the board, and a fresh journal: each round's walks are
+// journaled from nothing.
+void FreshCopy() {
+    Run("cp '" + Master + "' '" + Work + "/user.bbs'");
+    Run("rm -f '" + Work + "/user.jnl' '" + Work + "/user.jnl-wal' '" + Work + "/user.jnl-shm'");
+}
+
+// The journal switched off for the program a walk starts.
+const std::vector<std::string> JournalOff = {"/usr/bin/env", "SYSOP_JOURNAL=off"};
+
+long FileBytes(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
+}
+
+// The journal's entries, with the bytes of the purged records among them.
+long JournalEntries(const char* where) {
+    sqlite3* db = nullptr;
+    long count = -1;
+    std::string sql = std::string("SELECT count(*) FROM Entries WHERE ") + where;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2((Work + "/user.jnl").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        count = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return count;
+}
 
 struct WalkResult {
     double Seconds;
@@ -289,7 +318,8 @@ int main(int argc, char** argv) {
     if (Run("'" + gen + "' bench " + std::to_string(Records) + " '" + Master + "'") != 0) return 1;
     std::string file = Work + "/user.bbs";
 
-    std::vector<double> dd, cat, flushed, find, mark, purge;
+    std::vector<double> dd, cat, flushed, find, mark, purge, markOff, purgeOff;
+    long markJournal = 0, markEntries = -1, purgeJournal = 0, purgeEntries = -1;
     size_t findBytes = 0, markBytes = 0, purgeBytes = 0;
     for (int round = 0; round < rounds; ++round) {
         FreshCopy();
@@ -305,9 +335,21 @@ int main(int argc, char** argv) {
         WalkResult m = TimeWalk("o30", "", "\r", "as deleted");
         mark.push_back(m.Seconds);
         markBytes = std::max(markBytes, m.Bytes);
+        if (round == 0) {
+            markJournal = FileBytes(Work + "/user.jnl");
+            markEntries = JournalEntries("Field IS NOT NULL");
+        }
         WalkResult p = TimeWalk("!", "(Y/N)", "y", "Purged");
         purge.push_back(p.Seconds);
         purgeBytes = std::max(purgeBytes, p.Bytes);
+        if (round == 0) {
+            purgeJournal = FileBytes(Work + "/user.jnl") - markJournal;
+            purgeEntries = JournalEntries("Bytes IS NOT NULL");
+        }
+        // The same walks with the journal off, in the same round.
+        FreshCopy();
+        markOff.push_back(TimeWalk("o30", "", "\r", "as deleted", JournalOff).Seconds);
+        purgeOff.push_back(TimeWalk("!", "(Y/N)", "y", "Purged", JournalOff).Seconds);
     }
 
     FreshCopy();
@@ -327,8 +369,10 @@ int main(int argc, char** argv) {
     if (access("/usr/bin/strace", X_OK) == 0) {
         FreshCopy();
         std::string log = Work + "/flushes.txt";
+        // The purge's own flushes: the journal's commit adds one more.
         TimeWalk("!", "(Y/N)", "y", "Purged",
-                 {"/usr/bin/strace", "-f", "-qq", "-e", "trace=fsync,fdatasync,syncfs,sync", "-o", log});
+                 {"/usr/bin/env", "SYSOP_JOURNAL=off", "/usr/bin/strace", "-f", "-qq", "-e",
+                  "trace=fsync,fdatasync,syncfs,sync", "-o", log});
         std::pair<long, std::string> counted = CountFlushes(log);
         flushes = counted.first;
         flushCalls = counted.second;
@@ -360,6 +404,10 @@ int main(int argc, char** argv) {
         // run to run, so the purge is held to twice the flushed copy.
         {"purge", Median(purge), std::to_string(purgeBytes), "", 2.0, "copy+flush", flushm,
          purgeBytes <= TtyLimit, "", "", Median(purgeRatios)},
+        // The journal's cost: the walks above against the same walks with
+        // SYSOP_JOURNAL=off, round by round.
+        {"mark old, journal on", Median(mark), "", "", 2.0, "off", Median(markOff), true, "", ""},
+        {"purge, journal on", Median(purge), "", "", 2.0, "off", Median(purgeOff), true, "", ""},
     };
     // The companion's rows, each against a share of dd bs=180 and a
     // multiple of cat's memory: a listing at most half of dd and twice the
@@ -442,6 +490,18 @@ int main(int argc, char** argv) {
     if (!movesOk) missed.push_back("bytes a move");
     if (syscalls >= 0)
         std::printf("system calls per record (one find): %.2f\n", double(syscalls) / Records);
+    // About 100 bytes a changed field, and a purged record's 180 on top.
+    if (markEntries > 0 && purgeEntries > 0) {
+        double perField = double(markJournal) / double(markEntries);
+        double perPurged = double(purgeJournal) / double(purgeEntries);
+        bool ok = perField <= 100 && perPurged <= 280;
+        std::printf("journal bytes: %.1f per changed field (%ld entries), %.1f per purged record (%ld), "
+                    "target <= 100 and <= 280 %s\n",
+                    perField, markEntries, perPurged, purgeEntries, ok ? "met" : "MISSED");
+        if (!ok) missed.push_back("journal bytes");
+    } else {
+        std::printf("journal bytes: not measured, no journal entries seen\n");
+    }
     if (flushes >= 0) {
         bool ok = flushes <= FlushLimit;
         std::printf("flushes per purge: %ld (%s), target <= %ld %s\n", flushes, flushCalls.c_str(), FlushLimit,

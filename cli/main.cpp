@@ -37,6 +37,8 @@ const char* const ProgramHelp =
     "  unpurge   put purged records back at the end of the user file\n"
     "  sql       one read-only SQL query over the view callers\n"
     "  set       change fields of chosen records (a dry run without --apply)\n"
+    "  history   the journal of every change, who made it and when\n"
+    "  undo      undo changes of the journal\n"
     "  report    counts, ages and top callers as text, JSON, a web page or a bulletin\n"
     "\n"
     "  --help     show this text; COMMAND --help shows a command's options\n"
@@ -94,7 +96,23 @@ const Command Commands[] = {
      "  --from FILE         the old-records file (default: the user file's STEM.old)\n"
      "  --name PATTERN      the records whose name holds PATTERN\n"
      "  --record N          record N of the old-records file (may be repeated)\n"
-     "  --allow-duplicate   add a name the user file holds already\n"},
+     "  --allow-duplicate   add a name the user file holds already\n"
+     "Without --from, callers that earlier purges removed are found in the journal too.\n"},
+    {"history", HistoryCommand,
+     "history [-f PATH] [--record N | --name PATTERN] [--run N] [--since YYYY-MM-DD] [--format table|csv|json]",
+     "  --record N          the entries of the caller who is record N now\n"
+     "  --name PATTERN      the entries whose caller's name holds PATTERN\n"
+     "  --run N             the entries of run N (one command)\n"
+     "  --since DATE        entries on or after DATE (YYYY-MM-DD, UTC)\n"
+     "  --format FORMAT     table (the default), csv or json\n"
+     "  --with-passwords    show the password's values, *** otherwise\n"
+     "  --prune-before DATE remove the entries made before DATE (YYYY-MM-DD, UTC)\n"
+     "  --yes               prune without asking (needed with no terminal)\n"},
+    {"undo", UndoCommand, "undo [-f PATH] (ID ... | --run N)",
+     "  ID ...              the entries to undo, as history numbers them\n"
+     "  --run N             every entry of run N\n"
+     "A field is undone only while it holds the entry's new value; otherwise\n"
+     "it is a conflict, left as it is, and the exit status is 1.\n"},
     {"sql", SqlCommand, "sql [-f PATH] [--format table|csv|json] QUERY",
      "  --format FORMAT     table (the default: as wide as the terminal, 80\n"
      "                      columns into a file or pipe), csv or json\n"
@@ -105,7 +123,10 @@ const Command Commands[] = {
      "Dates are text \"YYYY-MM-DD HH:MM:SS\" (NULL without a date), DaysSince the\n"
      "days since the last call as --older-than counts them, money in dollars,\n"
      "Marked 1 or 0, PrivilegeName Twit ... Sysop (NULL off the table). Text is\n"
-     "UTF-8; LIKE ignores the case of accented letters too. Nothing but reading\n"
+     "UTF-8; LIKE ignores the case of accented letters too. The view history\n"
+     "holds the journal's entries with the columns of history --format json\n"
+     "(Id, Run, Time, Who, Program, Action, Record, Name, Field, Old, New).\n"
+     "Nothing but reading\n"
      "is allowed: a refused or bad query exits 2.\n"
      "  sysop-users sql \"SELECT PrivilegeName, count(*) FROM callers GROUP BY 1\"\n"},
     {"set", SetCommand, "set [-f PATH] (--record N ... | --name PATTERN | --where EXPR) FIELD=VALUE ... [--apply]",
@@ -141,7 +162,7 @@ enum OptionCode {
     OptHelp = 'h',
     OptFormat = 256, OptMarked, OptUnmarked, OptName, OptCity, OptPrivilege, OptOlderThan, OptSince,
     OptWithPasswords, OptFrom, OptStrict, OptApply, OptYes, OptRecord, OptAllowDuplicate, OptAll, OptWhere,
-    OptSort,
+    OptSort, OptRun, OptPruneBefore,
     OptOutput = 'o', OptTop = 300, OptNoNames,
 };
 
@@ -160,6 +181,8 @@ const OptionUse Uses[] = {
     {"sweep", {OptOlderThan, OptApply, OptAll}},
     {"purge", {OptYes}},
     {"unpurge", {OptFrom, OptName, OptRecord, OptAllowDuplicate}},
+    {"history", {OptRecord, OptName, OptRun, OptSince, OptFormat, OptWithPasswords, OptPruneBefore, OptYes}},
+    {"undo", {OptRun}},
     {"sql", {OptFormat}},
     {"set", {OptRecord, OptName, OptWhere, OptApply}},
     {"report", {OptFormat, OptOutput, OptTop, OptNoNames}},
@@ -186,6 +209,8 @@ const struct option LongOptions[] = {
     {"all", no_argument, nullptr, OptAll},
     {"where", required_argument, nullptr, OptWhere},
     {"sort", required_argument, nullptr, OptSort},
+    {"run", required_argument, nullptr, OptRun},
+    {"prune-before", required_argument, nullptr, OptPruneBefore},
     {"output", required_argument, nullptr, OptOutput},
     {"top", required_argument, nullptr, OptTop},
     {"no-names", no_argument, nullptr, OptNoNames},
@@ -235,7 +260,7 @@ bool ReadFormat(const char* text, int (*run)(const UsersOptions&), OutputFormat*
     static const Name reportNames[] = {
         {"text", FormatText}, {"json", FormatJson}, {"html", FormatHtml}, {"bulletin", FormatBulletin}};
     static const Name otherNames[] = {{"csv", FormatCsv}, {"json", FormatJson}};
-    bool table = run == ListCommand || run == SqlCommand;
+    bool table = run == ListCommand || run == SqlCommand || run == HistoryCommand;
     const Name* names = table ? listNames : run == ReportCommand ? reportNames : otherNames;
     size_t count = table ? 3 : run == ReportCommand ? 4 : 2;
     for (size_t i = 0; i < count; ++i)
@@ -276,6 +301,7 @@ int main(int argc, char** argv) {
     ListFilters& filters = options.Filters;
     bool formatGiven = false, olderGiven = false, nameGiven = false, whereGiven = false;
     unsigned long number;
+    uint16_t day;
     opterr = 0;
     optind = 1;
     int subArgc = argc - 1;
@@ -332,6 +358,17 @@ int main(int argc, char** argv) {
             filters.HasSince = true;
             if (!ParseDate(value, &filters.SinceDay))
                 return UsageError(command->Name, "--since: not a date from 1980-01-01 to 2079-12-31: " + value);
+            options.Since = value;
+            break;
+        case OptPruneBefore:
+            if (!ParseDate(value, &day))
+                return UsageError(command->Name, "--prune-before: not a date from 1980-01-01 to 2079-12-31: " + value);
+            options.PruneBefore = value;
+            break;
+        case OptRun:
+            if (!ReadCount(optarg, 1, 9223372036854775807ul, &number))
+                return UsageError(command->Name, "--run: not a run number: " + value);
+            options.Run = int64_t(number);
             break;
         case OptWithPasswords: options.WithPasswords = true; break;
         case OptFrom: options.From = value; break;
@@ -375,7 +412,23 @@ int main(int argc, char** argv) {
         if (nameGiven && options.Name.empty()) return UsageError(command->Name, "--name needs a pattern");
         if (whereGiven && options.Where.empty()) return UsageError(command->Name, "--where needs an expression");
     }
+    // undo's entries are its arguments, set's FIELD=VALUE; no other command
+    // takes any.
+    for (; optind < subArgc && command->Run == UndoCommand; ++optind) {
+        if (!ReadCount(subArgv[optind], 1, 9223372036854775807ul, &number))
+            return UsageError(command->Name, std::string("not an entry number: ") + subArgv[optind]);
+        options.Ids.push_back(int64_t(number));
+    }
     if (optind < subArgc) return UsageError(command->Name, std::string("unexpected argument ") + subArgv[optind]);
+    if (command->Run == UndoCommand && options.Ids.empty() == (options.Run == 0))
+        return UsageError(command->Name, "undo takes either entry numbers or --run N");
+    if (command->Run == HistoryCommand && (options.Records.size() > 1 || (!options.Records.empty() && !options.Name.empty())))
+        return UsageError(command->Name, "history takes one --record N or --name PATTERN");
+    if (command->Run == HistoryCommand && !options.PruneBefore.empty() &&
+        (!options.Records.empty() || !options.Name.empty() || options.Run || !options.Since.empty() || formatGiven))
+        return UsageError(command->Name, "--prune-before takes no filter or format");
+    if (!options.Records.empty() && command->Run == HistoryCommand && options.Records[0] > MaxRecordNumber)
+        return UsageError(command->Name, "--record: not a record number: " + std::to_string(options.Records[0]));
     if (filters.Marked && filters.Unmarked) return UsageError(command->Name, "--marked and --unmarked exclude each other");
     if (command->Run == ImportCommand && options.From.empty()) return UsageError(command->Name, "import needs --from FILE");
     if (command->Run == SweepCommand && !olderGiven) return UsageError(command->Name, "sweep needs --older-than DAYS");

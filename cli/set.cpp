@@ -7,7 +7,7 @@
 // record layer's run rewrite, in runs of neighbouring records under one
 // lock each, read again under the lock and merged with what the board
 // wrote meanwhile: only the fields named are put over the board's bytes,
-// and no stamp is written. The write path writes only while the name
+// and no stamp is written. Each change is journaled ("set") first. The write path writes only while the name
 // still leads to the file open; set follows it when another file took it.
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +15,7 @@
 
 #include "cli/output.h"
 #include "cli/users.h"
+#include "journal/journal.h"
 #include "system/files.h"
 #include "system/switchchar.h"
 #include "userfile/boardsafe.h"
@@ -171,6 +172,7 @@ struct Writer {
     int File = -1;
     std::string Path;
     const std::vector<Assignment>* Assignments = nullptr;
+    Journal* Changes = nullptr;  // the journal the writes are entered in first
     const WriteHooks* Hooks = nullptr;
     unsigned First = 0, Count = 0;
     unsigned long Changed = 0;             // records written with a change
@@ -221,6 +223,7 @@ void FlushRun(Writer* w) {
         }
         Warn(w->Path, "replaced under its name; writing into the new file from record " +
                           std::to_string(w->First));
+        w->Changes->UserFile = w->File;
     }
     if (result.ReadFailed) {
         w->Stopped = true;
@@ -322,6 +325,15 @@ int SetCommand(const UsersOptions& options) {
         return code;
     }
 
+    // Every change is entered in the journal before it is written.
+    Journal journal;
+    WriteHooks hooks{};
+    if (options.Apply) {
+        BeginJournal(&journal, options.Path, writer.File, "set");
+        hooks = JournalHooks(&journal);
+        writer.Changes = &journal;
+        writer.Hooks = &hooks;
+    }
     unsigned long chosen = 0, changes = 0, number = 0;
     while (const UserRecord* r = NextChosen(&chooser, &number)) {
         ++chosen;
@@ -339,6 +351,7 @@ int SetCommand(const UsersOptions& options) {
     bool queryFailed = !chooser.Scan.QueryError.empty();
     // A run waiting when the reading failed is not written.
     if (!readFailed && !queryFailed) FlushRun(&writer);
+    if (options.Apply) EndJournal(&journal, options.Path);
     if (queryFailed) {
         code = ScanOutcome(chooser.Scan, options.Path);  // said, and nothing printed stays
         EndScan(&chooser.Scan);

@@ -301,6 +301,10 @@ int SqlCommand(const UsersOptions& options) {
     if (file < 0) return Refuse(options.Path, "cannot open the caller file");
     std::string error;
     QueryDatabase* db = OpenQueryDatabase(file, TodayStamp, &error);
+    if (db && !AddHistoryView(db, options.Path, &error)) {
+        CloseQueryDatabase(db);
+        db = nullptr;
+    }
     QueryStatement* q = db ? PrepareQuery(db, options.Query, &error) : nullptr;
     int code = ExitDone;
     if (!db) {

@@ -2,11 +2,13 @@
 // record by the record layer's own verdict and lists those whose flags mark
 // old would change (every record, with --all), each with its reason;
 // --apply runs the record layer's mark old itself over every record, which
-// writes back only the records whose flags change.
+// writes back only the records whose flags change, each change
+// journaled.
 #include <cstdio>
 
 #include "cli/output.h"
 #include "cli/users.h"
+#include "journal/journal.h"
 #include "system/files.h"
 #include "userfile/boardsafe.h"
 #include "userfile/markold.h"
@@ -45,25 +47,32 @@ int Apply(const UsersOptions& options) {
     // the sweep runs: the sweep then marks again in the file now there,
     // which holds what it marked before the swap already.
     WalkResult result;
+    Journal journal;
+    BeginJournal(&journal, options.Path, file, "sweep");
     for (int tries = 0;; ++tries) {
         uint16_t last = 0;
         WalkHooks hooks{StopOnSecondPass, nullptr, &last};
-        result = MarkOldCallers(file, options.Path.c_str(), 0, options.Days, hooks);
+        journal.UserFile = file;
+        result = JournalMarkOldCallers(&journal, file, options.Path.c_str(), 0, options.Days, hooks);
         if (result.Outcome != WalkReplaced) break;
         std::string stopped = "; " + std::to_string(result.Marked) + " marked before, the rest not looked at";
         if (FollowFileName(&file, options.Path.c_str()) == FileNameLost) {
+            EndJournal(&journal, options.Path);
             FileClose(file);
             return Refuse(options.Path, "replaced while sweeping by a file that cannot be opened" + stopped);
         }
         if (tries == 2) {
+            EndJournal(&journal, options.Path);
             FileClose(file);
             return Refuse(options.Path, "replaced again and again while sweeping" + stopped);
         }
         if (!ReadsWhole(options.Path, "nothing marked")) {
+            EndJournal(&journal, options.Path);
             FileClose(file);
             return ExitProblems;
         }
     }
+    EndJournal(&journal, options.Path);
     FileClose(file);
     if (result.Outcome == WalkReadError)
         return Refuse(options.Path, "read error after record " + std::to_string(result.Number) + "; " +

@@ -53,6 +53,10 @@ struct UsersOptions {
     std::string Where;  // an SQL expression over the view callers, empty for none
     std::string Sort;   // an SQL ORDER BY list over the same columns
     std::string Query;  // sql: the query
+    std::string Since;        // history: YYYY-MM-DD as given
+    std::string PruneBefore;  // history: YYYY-MM-DD, empty when not pruning
+    int64_t Run = 0;          // history, undo: 0 for none
+    std::vector<int64_t> Ids; // undo: the entries named
     std::string Output;     // report: the file to write, "" for standard output
     unsigned Top = 10;      // report: callers in each top list
     bool NoNames = false;   // report: names and cities left out
@@ -68,6 +72,8 @@ int PurgeCommand(const UsersOptions& options);
 int UnpurgeCommand(const UsersOptions& options);
 int SqlCommand(const UsersOptions& options);
 int SetCommand(const UsersOptions& options);
+int HistoryCommand(const UsersOptions& options);
+int UndoCommand(const UsersOptions& options);
 int ReportCommand(const UsersOptions& options);
 
 // Writes "sysop-users: PATH: message" to standard error and returns
@@ -125,6 +131,16 @@ bool ReadsWhole(const std::string& path, const std::string& outcome);
 // the message said when the file cannot be opened or those files cannot
 // take their names.
 int OpenForWriting(const std::string& path, bool* finished = nullptr);
+
+struct Journal;
+// Attaches the journal of the user file at path, open as file, and begins
+// the run of one command done as action.
+void BeginJournal(Journal* journal, const std::string& path, int file, const char* action);
+// Ends the run, with a warning on standard error when some change written
+// is not journaled.
+void EndJournal(Journal* journal, const std::string& path);
+// The same warning.
+void WarnNotJournaled(const Journal& journal, const std::string& path);
 
 // Flushes standard output; ExitProblems with a message when it failed.
 int FinishOutput(int code);

@@ -88,6 +88,7 @@ void QuitCommand(FormState* form) {
 void EndEditor(FormState* form, int code, bool save) {
     // Going away with the change unsaved is a failure the caller can see.
     if (save && !SaveFirst(form)) code = 1;
+    JournalDetach(&form->Changes);
     FileClose(form->File);
     form->File = -1;
     CloseHelpFile();

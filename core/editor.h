@@ -144,6 +144,10 @@ void MarkOldFrom(FormState* form, uint16_t days);
 // messages; ends the editor when the new file cannot be opened.
 void RunPurge(FormState* form, const std::string& openedPath);
 
+// The H command: the journal's entries of the caller on the form in the
+// record box, newest first, and undo of one ("No journal", "No history").
+void HistoryViewCommand(FormState* form);
+
 // The "?" command: asks for a key, shows its topic, redraws the form.
 void HelpCommand(FormState* form);
 

@@ -7,6 +7,7 @@
 #include "core/answers.h"
 #include "core/editor.h"
 #include "core/walkdriver.h"
+#include "journal/journal.h"
 #include "input/field.h"
 #include "input/scan.h"
 #include "screen/form.h"
@@ -84,11 +85,15 @@ void MarkOldFrom(FormState* form, uint16_t days) {
     StartWalkDriver(&driver, "Checking Recd #%u");
     // Marked again from the start in a file another program's purge put
     // under the name meanwhile; what went before is in it already.
+    BeginJournalRun(form, "mark old");
     WalkResult result;
     for (int tries = 0;; ++tries) {
-        result = MarkOldCallers(form->File, form->Path.c_str(), form->Number, days, driver.Hooks);
+        form->Changes.UserFile = form->File;
+        result = JournalMarkOldCallers(&form->Changes, form->File, form->Path.c_str(), form->Number, days,
+                                       driver.Hooks);
         if (result.Outcome != WalkReplaced || tries == 2 || !FollowUserFile(form)) break;
     }
+    bool journaled = EndJournalRun(form);
     TakeWalkEnd(form, result);
     char message[40];
     if (result.Outcome == WalkReadError)
@@ -99,6 +104,7 @@ void MarkOldFrom(FormState* form, uint16_t days) {
     else
         FormatString(message, sizeof message, "Marked %u as deleted", result.Marked);
     ShowStatus(message);
+    if (!journaled) AddToStatus("not journaled");
 }
 
 void PurgeCommand(FormState* form) {
@@ -134,8 +140,11 @@ void PurgeCommand(FormState* form) {
 
 void RunPurge(FormState* form, const std::string& openedPath) {
     uint16_t startRecord = form->Number;
-    PurgeResult result = PurgeUserFile(form->File, openedPath);
+    WriteHooks hooks = BeginJournalRun(form, "purge");
+    PurgeResult result = PurgeUserFile(form->File, openedPath, &hooks);
+    bool journaled = EndJournalRun(form);
     form->File = result.File;
+    form->Changes.UserFile = result.File;
     // Refused before anything was read: the record shown is still the
     // file's, unless the file is another one now.
     bool reread = result.Reopened;
@@ -174,6 +183,7 @@ void RunPurge(FormState* form, const std::string& openedPath) {
                          !result.Flushed ? "Purged %u, not flushed" : "Purged %u recds",
                          result.Removed);
         ShowStatus(message);
+        if (!journaled) AddToStatus("not journaled");
         if (result.Outcome == PurgeCantReopen) {
             ShowFailure("Cant reopen %.24s", result.Name);
             SendScreen();

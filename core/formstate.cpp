@@ -28,3 +28,13 @@ void ShowFormRecord(const FormState& form) {
     bool marked = Word(form.Record.Flags) & DeletedFlag;
     ShowRecord(form.Record, form.Number, {RecordChanged(form), marked, form.Focus});
 }
+
+WriteHooks BeginJournalRun(FormState* form, const char* action) {
+    // A purge or a replaced file opens another handle: a journal made now
+    // takes the owner and mode of the file open now.
+    form->Changes.UserFile = form->File;
+    JournalBeginRun(&form->Changes, action);
+    return JournalHooks(&form->Changes);
+}
+
+bool EndJournalRun(FormState* form) { return JournalEndRun(&form->Changes); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "journal/journal.h"
 #include "userfile/record.h"
 
 struct FormState {
@@ -22,6 +23,7 @@ struct FormState {
     bool QuitArmed = false;  // the last Q could not save; a Q at once quits without the change
     char SaveNote[40] = "";  // what the last save did beyond writing, said after the command's message
     int Focus = -1;          // the record box's field (its index in RecordBox) Enter changes; -1 for none
+    Journal Changes;         // the journal every write of the editor goes through first
 };
 
 // True when the record on the form holds bytes the file has not got.
@@ -34,6 +36,12 @@ void TakeRecord(FormState* form, uint16_t n, const UserRecord& record, bool inFi
 // Reads record n of the user file onto the form; false, with the form as
 // it was, when the file has no record n.
 bool LoadRecord(FormState* form, uint16_t n);
+
+// Begins the journal's run of one command done as action ("edit", "mark
+// old", ...) and gives the hooks for its writes. EndJournalRun ends it:
+// false when some change it wrote is not journaled.
+WriteHooks BeginJournalRun(FormState* form, const char* action);
+bool EndJournalRun(FormState* form);
 
 // Shows the record on the form in the record box, with CHANGED and MARKED
 // DELETED as they stand.

@@ -29,12 +29,16 @@ bool SaveFirst(FormState* form) {
     // A purge by another program may swap a new file in while the save
     // waits for its lock: the save then goes into the file now under the
     // name, where the caller's slot is looked at afresh.
+    WriteHooks hooks = BeginJournalRun(form, form->InFile ? "edit" : "new");
     SaveResult result;
     for (int tries = 0;; ++tries) {
-        result = form->InFile ? SaveRecordTo(form->File, form->Path.c_str(), form->Number, form->AsRead, form->Record)
-                              : AppendRecordTo(form->File, form->Path.c_str(), form->Record);
+        form->Changes.UserFile = form->File;
+        result = form->InFile
+                     ? SaveRecordTo(form->File, form->Path.c_str(), form->Number, form->AsRead, form->Record, &hooks)
+                     : AppendRecordTo(form->File, form->Path.c_str(), form->Record, &hooks);
         if (result.Outcome != SaveReplaced || tries == 2 || !FollowUserFile(form)) break;
     }
+    bool journaled = EndJournalRun(form);
     // Said after the command's own message, which would hide it at once.
     switch (result.Outcome) {
     case SaveWritten: break;
@@ -50,6 +54,12 @@ bool SaveFirst(FormState* form) {
     case SaveFileFull: ShowStatus("File full"); return false;
     case SaveFailed:
     case SaveReplaced: ShowStatus("Cant save record"); return false;
+    }
+    if (!journaled) {
+        char note[sizeof form->SaveNote];
+        FormatString(note, sizeof note, "%s%s", form->SaveNote[0] ? form->SaveNote : "Saved",
+                     ", not journaled");
+        FormatString(form->SaveNote, sizeof form->SaveNote, "%s", note);
     }
     TakeRecord(form, result.Number, result.Record, true);
     return true;

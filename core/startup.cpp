@@ -90,6 +90,7 @@ std::vector<std::string> HelpFileCandidates(const std::string& programPath) {
 
 bool StartEditor(FormState* form, const std::string& userPath,
                  const std::vector<std::string>& helpPaths, int* openError) {
+    JournalDetach(&form->Changes);
     *form = FormState();
     form->Path = userPath;
     // Before anything is drawn, so a file that will not open is reported
@@ -109,9 +110,15 @@ bool StartEditor(FormState* form, const std::string& userPath,
     // temporary names belong in the old-records file before anything else
     // happens to this file.
     FinishResult finished = FinishEarlierPurge(form->File, form->Path);
+    JournalAttach(&form->Changes, form->Path, form->File, "sysop");
     WriteDateStamp(TodayStamp);
     DrawEditorForm();
     ShowStatus(Banner);
+    if (form->Changes.State == JournalNotOne) {
+        char message[60];
+        FormatString(message, sizeof message, "%.32s is not a journal", JournalName(form->Changes).c_str());
+        ShowStatus(message);
+    }
     if (finished.Outcome == FinishDone) ShowStatus("Earlier purge finished");
     if (finished.Outcome == FinishFailed) {
         size_t slash = finished.Name.rfind('/');

@@ -22,6 +22,12 @@ struct QueryStatement;  // one checked statement of that connection
 // counted to today (a date stamp, normally TodayStamp). nullptr with
 // *error set when SQLite cannot be started.
 QueryDatabase* OpenQueryDatabase(int file, const char* today, std::string* error);
+// Lets statements read the view history too: the entries of the journal
+// of the user file at userPath (journal/journal.h), with the columns of
+// history --format json, newest first; no rows when there is no journal.
+// False with *error when SQLite would not take it.
+bool AddHistoryView(QueryDatabase* db, const std::string& userPath, std::string* error);
+
 // Closes the connection, its statements finished first; nullptr is fine.
 void CloseQueryDatabase(QueryDatabase* db);
 

@@ -80,8 +80,6 @@ void DrawBox(int top, int bottom) {
 
 void DrawForm(const PanelLabel* labels, size_t count) {
     DrawPanel(labels, count);
-    MoveCursor(7, 47);
-    PutString("Zarn's SYSOP Utility 10 July 84");
     DrawBox(1, 8);
     MoveCursor(8, 30);
     PutString(" COMMANDS ");

@@ -40,10 +40,11 @@ public:
     // The board as the purge finds it, with what an earlier purge left.
     // Each name is removed first: a kill between the link and the rename
     // leaves user.bbs and its backup as one file, which writing one name
-    // would change under the other.
+    // would change under the other. The journal goes too, so every run
+    // makes it afresh and makes the same system calls.
     void Prepare() {
-        for (const char* name :
-             {"user.bbs", "user.bak", "user.old", "user$$$$.$$$", "user$old.$$$", "user$bak.$$$"})
+        for (const char* name : {"user.bbs", "user.bak", "user.old", "user$$$$.$$$", "user$old.$$$", "user$bak.$$$",
+                                 "user.jnl", "user.jnl-wal", "user.jnl-shm", "user.jnl-journal"})
             unlink(scratch.Path(name).c_str());
         WriteBytes(scratch.Path("user.bbs"), oldFile);
         WriteBytes(scratch.Path("user.bak"), PreviousBackup);

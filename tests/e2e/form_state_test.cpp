@@ -96,7 +96,8 @@ TEST(FormState, MarkersFollowEveryCommand) {
     EXPECT_EQ(Cells(s, 6, 58, 18), "I ... Next Deleted");
     EXPECT_EQ(Cells(s, 7, 2, 14), "U ... Undelete");
     EXPECT_EQ(Cells(s, 7, 22, 12), "R ... Revert");
-    EXPECT_EQ(Cells(s, 7, 47, 31), "Zarn's SYSOP Utility 10 July 84");
+    EXPECT_EQ(Cells(s, 7, 58, 13), "H ... History");
+    EXPECT_EQ(Cells(s, 7, 34, 24), std::string(24, ' ')) << "the banner's second copy is gone";
 
     struct Step {
         const char* keys;

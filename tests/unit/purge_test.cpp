@@ -279,7 +279,7 @@ TEST_F(PurgeTest, FileInAnotherDirectoryKeepsItsHelpersBesideIt) {
     EXPECT_EQ(code, 0);
 
     EXPECT_EQ(Entries(work), std::set<std::string>{});
-    EXPECT_EQ(Entries(boards), (std::set<std::string>{"main.bbs", "main.old", "main.bak"}));
+    EXPECT_EQ(Entries(boards), (std::set<std::string>{"main.bbs", "main.old", "main.bak", "main.jnl"}));
     EXPECT_EQ(ReadFileBytes(path), Join({Unmarked(before[2]), Unmarked(before[3]),
                                           Unmarked(before[4])}));
     std::vector<UserRecord> removed = ReadCallerFile(boards + "/main.old");

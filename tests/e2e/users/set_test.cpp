@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/e2e/users/users_run.h"
 
@@ -131,6 +134,15 @@ TEST_F(SetBoard, ApplyWritesOnlyTheFieldsNamedUnstamped) {
         SetWord(expected[i].Debit, 125);
     }
     EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), Join(expected));
+    // Every field written is in the journal, entered as set's.
+    UsersRun history = RunUsers({"history", "--format", "json"}, scratch.dir);
+    ASSERT_EQ(history.Code, 0) << history.Err;
+    std::multiset<std::string> entries;
+    for (const auto& e : nlohmann::json::parse(history.Out))
+        entries.insert(e["Action"].get<std::string>() + " " + std::to_string(e["Record"].get<int>()) + " " +
+                       e["Field"].get<std::string>());
+    EXPECT_EQ(entries, (std::multiset<std::string>{"set 1 Privilege", "set 1 Debit", "set 2 Privilege",
+                                                   "set 2 Debit"}));
     // Typed in UTF-8, kept in code page 437 and capitalised A to Z only.
     run = Set({"--name", "dee", "Name=zo\xc3\xab  smith", "--apply"});
     EXPECT_EQ(run.Code, 0) << run.Err;
