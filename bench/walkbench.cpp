@@ -536,6 +536,30 @@ int main(int argc, char** argv) {
         rows.push_back(r);
     }
 
+    // set --apply changing every record, against mark old, the other
+    // pass that writes records back in runs under locks. Each round starts
+    // from a fresh copy, since a second set would find nothing to change.
+    Row set{"set --where ... --apply", 0, "", "", 2.0, "mark old", Median(mark), true, "", ""};
+    if (users.empty() || access(users.c_str(), X_OK) != 0) {
+        set.Skipped = "sysop-users not built";
+    } else {
+        std::string command = "'" + users + "' set -f '" + file + "' --where 'MsgArea > 0' MsgArea=9 --apply";
+        std::vector<double> times;
+        for (int round = 0; round < rounds && set.Ok; ++round) {
+            FreshCopy();
+            std::string out = Work + "/set.out";
+            times.push_back(TimeCommand(command + " >'" + out + "'"));
+            // Every record changed, or the row measured something else.
+            std::ifstream said(out);
+            std::string line;
+            std::getline(said, line);
+            set.Ok = line == std::to_string(Records) + " records changed";
+            if (!set.Ok) std::fprintf(stderr, "set said: %s\n", line.c_str());
+        }
+        set.Seconds = Median(times);
+    }
+    rows.push_back(set);
+
     std::printf("%d records, %d rounds, medians\n", Records, rounds);
     std::printf(Format, "", "seconds", "x dd", "tty bytes", "peak KB", "target", "result");
     PrintBase("dd bs=180", ddm, ddm);

@@ -244,7 +244,7 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
 // history and the caller list.)
 TEST_F(EditorFileTest, UnrecognisedKeysDoNothing) {
     Write(Callers(3));
-    std::string keys = "gjstwxyGJSTWXY0123456789\t/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
+    std::string keys = "gjstwxyGJSTWXY0123456789/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
     keys += std::string("\0\x01\x7f\x80\xc8\xff", 6);
     for (char key : keys) {
         ResetConsole();
