@@ -65,32 +65,6 @@ char* OutReserve(size_t count) {
 
 void OutAdvance(char* end) { Fill = size_t(end - Buffer); }
 
-char* PutUnsigned(char* p, unsigned long value) {
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value);
-    while (n) *p++ = digits[--n];
-    return p;
-}
-
-char* PutSigned(char* p, long value) {
-    if (value >= 0) return PutUnsigned(p, (unsigned long)value);
-    *p++ = '-';
-    return PutUnsigned(p, (unsigned long)(-value));
-}
-
-char* PutHex(char* p, const unsigned char* bytes, size_t count) {
-    static const char digits[] = "0123456789abcdef";
-    for (size_t i = 0; i < count; ++i) {
-        *p++ = digits[bytes[i] >> 4];
-        *p++ = digits[bytes[i] & 15];
-    }
-    return p;
-}
-
 char* PutJsonText(char* p, const char* field, size_t size) {
     static const char digits[] = "0123456789abcdef";
     const Utf8Form* forms = Cp437Utf8Forms();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "userfile/fieldtext.h"
+
 extern bool TextIsUtf8;   // text output converts CP437 to UTF-8
 extern bool OutputFailed; // a write to standard output fell short
 
@@ -48,11 +50,9 @@ struct Utf8Form {
 // Each CP437 byte's UTF-8 form.
 const Utf8Form* Cp437Utf8Forms();
 
-// The forms above, written at p (with room reserved); each returns the
-// end of what it wrote.
-char* PutUnsigned(char* p, unsigned long value);
-char* PutSigned(char* p, long value);
-char* PutHex(char* p, const unsigned char* bytes, size_t count);
+// The JSON and CSV forms of a text, written at p (with room reserved);
+// each returns the end of what it wrote. Numbers and hex are written by
+// userfile/fieldtext.h's PutUnsigned, PutSigned and PutHex.
 char* PutJsonText(char* p, const char* field, size_t size);  // quotes included
 char* PutCsvText(char* p, const char* field, size_t size);
 

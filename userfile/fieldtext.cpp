@@ -10,6 +10,8 @@ namespace {
 
 const char HexDigits[] = "0123456789abcdef";
 
+}  // namespace
+
 char* PutUnsigned(char* p, unsigned long value) {
     char digits[24];
     int n = 0;
@@ -34,6 +36,8 @@ char* PutHex(char* p, const unsigned char* bytes, size_t count) {
     }
     return p;
 }
+
+namespace {
 
 size_t TextLength(const unsigned char* text, size_t size) {
     size_t length = 0;

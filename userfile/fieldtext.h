@@ -16,6 +16,12 @@
 
 #include "userfile/fields.h"
 
+// Decimal and lower-case hex written at p, no zero after; each returns the
+// end of what it wrote. The export's fast writer uses them too.
+char* PutUnsigned(char* p, unsigned long value);
+char* PutSigned(char* p, long value);
+char* PutHex(char* p, const unsigned char* bytes, size_t count);
+
 // A text's tail goes by the field's name with this after it: "NameTail".
 const char TailSuffix[] = "Tail";
 
