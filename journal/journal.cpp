@@ -10,17 +10,19 @@
 //    counters are off: one thread uses it, and on each entry those locks
 //    cost as much as the insert;
 //  - entries go in BatchRows at a time through one statement, whose start
-//    and end cost about as much again; each entry's id is given here
-//    rather than read back after each insert;
+//    and end cost about as much again, and bind only the values their
+//    shape has; their ids are counted here, and checked against SQLite's
+//    once a statement, rather than read back entry by entry;
 //  - SQLite's cache is small, so a run's full pages go to the log as it
 //    goes, and every WritebackBatches batches the log is set to be written
 //    to the disk: the commit's flush then finds most of a purge's 12 MB
 //    there already rather than waiting for all of it;
-//  - the commits never fold the log back into the database themselves
-//    (SQLite's own check does that after a commit once the log passes a
-//    thousand pages, copying a purge's 10 MB a second time before the
-//    purge may go on): JournalTidy does it once the editor has waited a
-//    second for a key, and as the journal is closed.
+//  - the commits never fold the log back into the database themselves:
+//    SQLite's own check, after a commit that leaves a thousand pages in
+//    the log, would copy a purge's 10 MB a second time before the purge
+//    may go on (in a journal of small pages), or let the log grow to 64 MB
+//    (in one of large pages). JournalTidy does it past TidyBytes, once the
+//    editor has waited a second for a key, and as the journal is closed.
 #include "journal/journal.h"
 
 #include <sqlite3.h>
@@ -51,8 +53,8 @@ const int BatchRows = 64;
 // default of a thousand small pages.
 const int64_t TidyBytes = 4 << 20;
 
-// Batches of entries between two starts of the log's writing: about half
-// a megabyte of a purge's.
+// Batches of entries between two starts of the log's writing: about a
+// megabyte of a purge's.
 const unsigned WritebackBatches = 64;
 
 void Finalize(sqlite3_stmt** statement) {
@@ -166,7 +168,8 @@ bool PrepareInserts(Journal* j) {
 
 // Opens the database at the journal's path, which exists and was checked.
 bool OpenDb(Journal* j, bool forWriting) {
-    // Before SQLite's first use in the program, where it takes effect.
+    // Taken only before SQLite's first use in the program (the companion's
+    // query language may have been first); refused, harmlessly, after.
     static int counted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)counted;
     int flags = (forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW |
