@@ -101,19 +101,20 @@ bool Prepare(Journal* j, const std::string& sql, sqlite3_stmt** statement) {
 
 // The shapes of entry, by the columns each gives values for: a field's
 // without a tail or an undo (mark old's every entry), any field's, a whole
+// record's that undoes nothing (a purge's every entry), any whole
 // record's. The rest are null, and each value bound costs about as much
 // as SQLite's work on the row itself. The run's number is ?1, shared by
-// every entry of an insert, and so is a plain entry's field, ?2: a batch
-// of them is of one field.
-enum EntryShape { PlainField, AnyField, WholeRecord };
+// every entry of an insert, and so is a plain field entry's field, ?2: a
+// batch of them is of one field.
+enum EntryShape { PlainField, AnyField, PlainRecord, AnyRecord };
 const char* const ShapeColumns[] = {"Field, Record, Name, Old, New",
                                     "Record, Name, Field, Old, New, OldTail, NewTail, Undoes",
-                                    "Record, Name, Bytes, Undoes"};
-const int ShapeShared[] = {2, 1, 1};  // values shared by the entries of an insert, the run's included
-const int ShapeValues[] = {4, 8, 4};  // values of each entry
+                                    "Record, Name, Bytes", "Record, Name, Bytes, Undoes"};
+const int ShapeShared[] = {2, 1, 1, 1};  // values shared by an insert's entries, the run's included
+const int ShapeValues[] = {4, 8, 3, 4};  // values of each entry
 
 EntryShape ShapeOf(const PendingEntry& e) {
-    if (e.Field < 0) return WholeRecord;
+    if (e.Field < 0) return e.Undoes ? AnyRecord : PlainRecord;
     return e.Old.Tail.empty() && e.New.Tail.empty() && !e.Undoes ? PlainField : AnyField;
 }
 
@@ -159,7 +160,7 @@ int64_t PageBytesOf(sqlite3* db) {
 }
 
 bool PrepareInserts(Journal* j) {
-    for (int shape = PlainField; shape <= WholeRecord; ++shape)
+    for (int shape = PlainField; shape <= AnyRecord; ++shape)
         if (!Prepare(j, InsertSql(EntryShape(shape), 1), &j->InsertOne[shape]) ||
             !Prepare(j, InsertSql(EntryShape(shape), BatchRows), &j->InsertBatch[shape]))
             return false;
@@ -317,12 +318,13 @@ void BindEntry(sqlite3_stmt* s, int first, EntryShape shape, const PendingEntry&
         BindTail(s, first + 6, e.New.Tail);
         BindUndoes(s, first + 7, e);
         break;
-    case WholeRecord:
+    case PlainRecord:
+    case AnyRecord:
         if (e.Bytes)
             sqlite3_bind_blob(s, first + 2, e.Bytes, RecordSize, SQLITE_STATIC);
         else
             sqlite3_bind_null(s, first + 2);
-        BindUndoes(s, first + 3, e);
+        if (shape == AnyRecord) BindUndoes(s, first + 3, e);
         break;
     }
 }

@@ -58,8 +58,8 @@ struct Journal {
     sqlite3_stmt* InsertRun = nullptr;
     // The inserts of one entry and of a batch, for each shape of entry
     // (see journal.cpp).
-    sqlite3_stmt* InsertOne[3] = {};
-    sqlite3_stmt* InsertBatch[3] = {};
+    sqlite3_stmt* InsertOne[4] = {};
+    sqlite3_stmt* InsertBatch[4] = {};
     sqlite3_stmt* LastEntryId = nullptr;
     sqlite3_stmt* MarkFailed = nullptr;
     int64_t NextId = 0;          // the id the next entry takes, inside a transaction
