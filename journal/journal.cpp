@@ -159,14 +159,6 @@ int64_t PageBytesOf(sqlite3* db) {
     return bytes;
 }
 
-bool PrepareInserts(Journal* j) {
-    for (int shape = PlainField; shape <= AnyRecord; ++shape)
-        if (!Prepare(j, InsertSql(EntryShape(shape), 1), &j->InsertOne[shape]) ||
-            !Prepare(j, InsertSql(EntryShape(shape), BatchRows), &j->InsertBatch[shape]))
-            return false;
-    return true;
-}
-
 // Opens the database at the journal's path, which exists and was checked.
 bool OpenDb(Journal* j, bool forWriting) {
     // Taken only before SQLite's first use in the program (the companion's
@@ -188,7 +180,6 @@ bool OpenDb(Journal* j, bool forWriting) {
     }
     if (forWriting &&
         (!Prepare(j, "INSERT INTO Runs(Time, Who, Program, Action) VALUES (?, ?, ?, ?)", &j->InsertRun) ||
-         !PrepareInserts(j) ||
          !Prepare(j, "SELECT coalesce(max(Id), 0) FROM Entries", &j->LastEntryId) ||
          !Prepare(j, "UPDATE Entries SET Failed = 1 WHERE Id = ?", &j->MarkFailed))) {
         SqlFail(j, "cannot be written");
@@ -335,7 +326,10 @@ bool IdsAsCounted(Journal* j) { return sqlite3_last_insert_rowid(j->Db) == j->Ne
 // Inserts rows alike pending entries from first on, in one statement.
 bool InsertRows(Journal* j, size_t first, int rows) {
     EntryShape shape = ShapeOf(Pending[first]);
-    sqlite3_stmt* s = rows == 1 ? j->InsertOne[shape] : j->InsertBatch[shape];
+    // Made at their first use: a save needs one of the eight, and a batch
+    // of many values takes a while to prepare.
+    sqlite3_stmt*& s = rows == 1 ? j->InsertOne[shape] : j->InsertBatch[shape];
+    if (!s && !Prepare(j, InsertSql(shape, rows), &s)) return false;
     sqlite3_bind_int64(s, 1, j->Run);
     if (shape == PlainField) sqlite3_bind_text(s, 2, RecordFields[Pending[first].Field].Name, -1, SQLITE_STATIC);
     for (int r = 0; r < rows; ++r)
