@@ -8,7 +8,9 @@
 // entry, and marked failed in After when the write failed. When the
 // journal cannot be written the write goes on all the same and the run
 // says so. Reading the entries is journal/history.h's, undo
-// journal/undo.h's.
+// journal/undo.h's. Why the writes are made as they are (entries in
+// batches, the log folded back outside a run's commit, the pages' size)
+// is told in journal.cpp and schema.cpp, beside each choice.
 #ifndef SYSOP_JOURNAL_JOURNAL_H
 #define SYSOP_JOURNAL_JOURNAL_H
 
