@@ -465,16 +465,19 @@ int main(int argc, char** argv) {
     const size_t TtyLimit = 65536;
     // The disk's flush time drifts while a run goes on, so each purge is
     // set against the flushed copy of its own round, moments before it.
+    // The floors of mark old and the purge are the record layer's own work,
+    // timed with the journal off; what the journal adds is held to its own
+    // rows below.
     std::vector<double> purgeRatios;
-    for (size_t i = 0; i < purge.size(); ++i) purgeRatios.push_back(purge[i] / flushed[i]);
+    for (size_t i = 0; i < purgeOff.size(); ++i) purgeRatios.push_back(purgeOff[i] / flushed[i]);
     std::vector<Row> rows = {
         {"find, no match", Median(find), std::to_string(findBytes), "", 2.0, "cat", catm,
          findBytes <= TtyLimit, "", ""},
-        {"mark old, 30 days", Median(mark), std::to_string(markBytes), "", 0.75, "dd", ddm,
+        {"mark old, journal off", Median(markOff), std::to_string(markBytes), "", 0.75, "dd", ddm,
          markBytes <= TtyLimit, "", ""},
         // The flushes dominate and their time moves with the disk from
         // run to run, so the purge is held to twice the flushed copy.
-        {"purge", Median(purge), std::to_string(purgeBytes), "", 2.0, "copy+flush", flushm,
+        {"purge, journal off", Median(purgeOff), std::to_string(purgeBytes), "", 2.0, "copy+flush", flushm,
          purgeBytes <= TtyLimit, "", "", Median(purgeRatios)},
         // The journal's cost: the walks above against the same walks with
         // SYSOP_JOURNAL=off, round by round.
