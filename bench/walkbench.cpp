@@ -1,11 +1,13 @@
 // Times the editor's full-file walks on a large caller file against dd and
 // cat over the same file, in one run: a full find with no match, a full
-// mark-old pass and a purge (from the answer to its question), each through
-// the real program under a pseudo-terminal; and, when it is built, the
-// companion's listing, export, queries and report in each of its forms.
-// Also counts the bytes each walk sends to the terminal, the bytes a move
-// with + or - sends over the demo board, the system calls per record, the
-// flushes to the disk of a purge and the peak memory, and prints one table
+// mark-old pass, a purge (from the answer to its question) and the caller
+// list's opening, sorts and where, each through the real program under a
+// pseudo-terminal; and, when it is built, the companion's listing,
+// export, queries and report in each of its forms. Also counts the bytes
+// each of those sends to the terminal, the bytes a move with + or - sends
+// over the demo board and an Up or Down in the list, the system calls per
+// record, the flushes to the disk of a purge and the peak memory, and
+// prints one table
 // of medians, each row against its target. Exits 0 when every target is
 // met.
 #include <poll.h>
@@ -161,6 +163,74 @@ double MoveBytes(const std::string& gen) {
     PtyType(&s, "q");
     PtyWaitExit(&s, 10000);
     return bytes;
+}
+
+// The caller list over the large file: the seconds and tty bytes of
+// opening it, of each sort and of a where, from the key to the screen that
+// shows it, and the bytes an Up or a Down sends on average.
+struct ListTimes {
+    std::vector<std::string> Names;  // "open", "sort by name", ...
+    std::vector<double> Seconds;
+    std::vector<size_t> Bytes;
+    double MoveBytes = 0;
+};
+
+ListTimes TimeList() {
+    ListTimes t;
+    PtySession s;
+    if (!PtyStart(&s, Sysop, {"user.bbs"}, Work)) {
+        std::fprintf(stderr, "cannot start %s\n", Sysop.c_str());
+        std::exit(1);
+    }
+    WaitFor(&s, "Command: ", 5000);
+    PtySettle(&s, 50, 2000);
+    // Each step: the keys typed before the clock starts, the key timed,
+    // and the text the screen shows once it is done.
+    struct Step {
+        const char* Name;
+        const char* Before;
+        const char* Key;
+        std::string Done;
+    };
+    const std::string all = "Callers: " + std::to_string(Records) + " of " + std::to_string(Records);
+    const Step steps[] = {
+        {"list open", "", "l", all + ", by record number"},
+        {"list sort by name", "", "n", all + ", by name"},
+        {"list sort by last call", "", "l", all + ", by last call"},
+        {"list sort by times", "", "t", all + ", by times called"},
+        {"list sort by number", "", "#", all + ", by record number"},
+        {"list where DaysSince", "/DaysSince > 365", "\r", ", where DaysSince > 365"},
+    };
+    for (const Step& step : steps) {
+        if (*step.Before) {
+            PtyType(&s, step.Before);
+            PtySettle(&s, 50, 2000);
+        }
+        size_t offset = s.output.size();
+        auto t0 = Clock::now();
+        PtyType(&s, step.Key);
+        if (!WaitFor(&s, step.Done, 60000)) std::fprintf(stderr, "no '%s' seen\n", step.Done.c_str());
+        auto t1 = Clock::now();
+        PtySettle(&s, 50, 2000);
+        t.Names.push_back(step.Name);
+        t.Seconds.push_back(Seconds(t0, t1));
+        t.Bytes.push_back(s.output.size() - offset);
+    }
+    // Down and Up within one screen of the list, each key once the one
+    // before has settled.
+    size_t offset = s.output.size();
+    const int moves = 10;
+    for (const char* key : {"\033[B", "\033[A"})
+        for (int i = 0; i < moves; ++i) {
+            PtyType(&s, key);
+            PtySettle(&s, 10, 2000);
+        }
+    t.MoveBytes = double(s.output.size() - offset) / (2 * moves);
+    PtyType(&s, "\033");
+    PtySettle(&s, 100, 2000);
+    PtyType(&s, "q");
+    PtyWaitExit(&s, 10000);
+    return t;
 }
 
 double Median(std::vector<double> v) {
@@ -321,6 +391,7 @@ int main(int argc, char** argv) {
     std::vector<double> dd, cat, flushed, find, mark, purge, markOff, purgeOff;
     long markJournal = 0, markEntries = -1, purgeJournal = 0, purgeEntries = -1;
     size_t findBytes = 0, markBytes = 0, purgeBytes = 0;
+    std::vector<ListTimes> lists;
     for (int round = 0; round < rounds; ++round) {
         FreshCopy();
         dd.push_back(TimeCommand("dd if='" + file + "' of=/dev/null bs=180 2>/dev/null"));
@@ -339,6 +410,7 @@ int main(int argc, char** argv) {
             markJournal = FileBytes(Work + "/user.jnl");
             markEntries = JournalEntries("Field IS NOT NULL");
         }
+        lists.push_back(TimeList());
         WalkResult p = TimeWalk("!", "(Y/N)", "y", "Purged");
         purge.push_back(p.Seconds);
         purgeBytes = std::max(purgeBytes, p.Bytes);
@@ -393,22 +465,41 @@ int main(int argc, char** argv) {
     const size_t TtyLimit = 65536;
     // The disk's flush time drifts while a run goes on, so each purge is
     // set against the flushed copy of its own round, moments before it.
+    // The floors of mark old and the purge are the record layer's own work,
+    // timed with the journal off; what the journal adds is held to its own
+    // rows below.
     std::vector<double> purgeRatios;
-    for (size_t i = 0; i < purge.size(); ++i) purgeRatios.push_back(purge[i] / flushed[i]);
+    for (size_t i = 0; i < purgeOff.size(); ++i) purgeRatios.push_back(purgeOff[i] / flushed[i]);
     std::vector<Row> rows = {
         {"find, no match", Median(find), std::to_string(findBytes), "", 2.0, "cat", catm,
          findBytes <= TtyLimit, "", ""},
-        {"mark old, 30 days", Median(mark), std::to_string(markBytes), "", 0.75, "dd", ddm,
+        {"mark old, journal off", Median(markOff), std::to_string(markBytes), "", 0.75, "dd", ddm,
          markBytes <= TtyLimit, "", ""},
         // The flushes dominate and their time moves with the disk from
         // run to run, so the purge is held to twice the flushed copy.
-        {"purge", Median(purge), std::to_string(purgeBytes), "", 2.0, "copy+flush", flushm,
+        {"purge, journal off", Median(purgeOff), std::to_string(purgeBytes), "", 2.0, "copy+flush", flushm,
          purgeBytes <= TtyLimit, "", "", Median(purgeRatios)},
         // The journal's cost: the walks above against the same walks with
         // SYSOP_JOURNAL=off, round by round.
         {"mark old, journal on", Median(mark), "", "", 2.0, "off", Median(markOff), true, "", ""},
         {"purge, journal on", Median(purge), "", "", 2.0, "off", Median(purgeOff), true, "", ""},
     };
+    // The caller list: each step at most three quarters of dd and 4 KB
+    // to the terminal; an Up or a Down at most 200 bytes.
+    const size_t ListTtyLimit = 4096;
+    const double ListMoveLimit = 200;
+    double listMoveBytes = 0;
+    for (const ListTimes& l : lists) listMoveBytes = std::max(listMoveBytes, l.MoveBytes);
+    for (size_t i = 0; !lists.empty() && i < lists[0].Names.size(); ++i) {
+        std::vector<double> seconds;
+        size_t bytes = 0;
+        for (const ListTimes& l : lists) {
+            seconds.push_back(l.Seconds[i]);
+            bytes = std::max(bytes, l.Bytes[i]);
+        }
+        rows.push_back({lists[0].Names[i], Median(seconds), std::to_string(bytes), "", 0.75, "dd", ddm,
+                        bytes <= ListTtyLimit, "", ", 4 KB"});
+    }
     // The companion's rows, each against a share of dd bs=180 and a
     // multiple of cat's memory: a listing at most half of dd and twice the
     // memory of cat; the JSON export writes about four times the bytes of
@@ -448,6 +539,30 @@ int main(int argc, char** argv) {
         rows.push_back(r);
     }
 
+    // set --apply changing every record, against mark old, the other
+    // pass that writes records back in runs under locks. Each round starts
+    // from a fresh copy, since a second set would find nothing to change.
+    Row set{"set --where ... --apply", 0, "", "", 2.0, "mark old", Median(mark), true, "", ""};
+    if (users.empty() || access(users.c_str(), X_OK) != 0) {
+        set.Skipped = "sysop-users not built";
+    } else {
+        std::string command = "'" + users + "' set -f '" + file + "' --where 'MsgArea > 0' MsgArea=9 --apply";
+        std::vector<double> times;
+        for (int round = 0; round < rounds && set.Ok; ++round) {
+            FreshCopy();
+            std::string out = Work + "/set.out";
+            times.push_back(TimeCommand(command + " >'" + out + "'"));
+            // Every record changed, or the row measured something else.
+            std::ifstream said(out);
+            std::string line;
+            std::getline(said, line);
+            set.Ok = line == std::to_string(Records) + " records changed";
+            if (!set.Ok) std::fprintf(stderr, "set said: %s\n", line.c_str());
+        }
+        set.Seconds = Median(times);
+    }
+    rows.push_back(set);
+
     std::printf("%d records, %d rounds, medians\n", Records, rounds);
     std::printf(Format, "", "seconds", "x dd", "tty bytes", "peak KB", "target", "result");
     PrintBase("dd bs=180", ddm, ddm);
@@ -458,6 +573,10 @@ int main(int argc, char** argv) {
     std::printf("copy+flush is dd bs=128k fdatasync, the purge set against it round by round; a walk also\n"
                 "sends at most %zu tty bytes\n",
                 TtyLimit);
+    bool listMovesOk = listMoveBytes > 0 && listMoveBytes <= ListMoveLimit;
+    std::printf("Up and Down in the caller list: %.1f tty bytes a key (target %.0f) %s\n", listMoveBytes,
+                ListMoveLimit, listMovesOk ? "met" : "MISSED");
+    if (!listMovesOk) missed.push_back("bytes a move in the list");
     // A move on the form sends only the cells that change.
     const double MoveLimit = 200;
     bool movesOk = moveBytes > 0 && moveBytes <= MoveLimit;

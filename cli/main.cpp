@@ -23,8 +23,8 @@ namespace {
 
 const char* const ProgramHelp =
     "usage: sysop-users COMMAND [-f PATH] [OPTIONS]\n"
-    "Lists, exports, imports, checks, sweeps, purges and reports on a bulletin\n"
-    "board's caller file (user.bbs unless -f PATH is given), by the same rules as\n"
+    "Lists, exports, imports, checks, sweeps, purges, changes and reports on a\n"
+    "bulletin board's caller file (user.bbs unless -f PATH is given), by the same rules as\n"
     "the editor sysop.\n"
     "\n"
     "commands:\n"
@@ -36,6 +36,7 @@ const char* const ProgramHelp =
     "  purge     the editor's purge of the marked records\n"
     "  unpurge   put purged records back at the end of the user file\n"
     "  sql       one read-only SQL query over the view callers\n"
+    "  set       change fields of chosen records (a dry run without --apply)\n"
     "  history   the journal of every change, who made it and when\n"
     "  undo      undo changes of the journal\n"
     "  report    counts, ages and top callers as text, JSON, a web page or a bulletin\n"
@@ -128,6 +129,24 @@ const Command Commands[] = {
      "Nothing but reading\n"
      "is allowed: a refused or bad query exits 2.\n"
      "  sysop-users sql \"SELECT PrivilegeName, count(*) FROM callers GROUP BY 1\"\n"},
+    {"set", SetCommand, "set [-f PATH] (--record N ... | --name PATTERN | --where EXPR) FIELD=VALUE ... [--apply]",
+     "  --record N          record N (may be repeated)\n"
+     "  --name PATTERN      the records whose name holds PATTERN: part of the name,\n"
+     "                      ? any one character, ASCII case ignored (the editor's find)\n"
+     "  --where EXPR        the records EXPR picks (an SQL expression over the view\n"
+     "                      callers, see sql --help)\n"
+     "  --apply             write the changes; without it a dry run prints each one\n"
+     "FIELD is Name, City, Password, TimesCalled, MsgArea, FileArea, Privilege,\n"
+     "LastCalled, FirstCalled, Flags, UploadedK, DownloadedK, Credit or Debit, case\n"
+     "ignored. VALUE is read as the editor reads the field's answer: names of up to\n"
+     "2 words and cities of 3, capitalised, at most 35 characters and cut at the\n"
+     "switch character (/, or $SWITCHAR); a password one word of up to 15; numbers 0\n"
+     "to 65535 (areas from 1); Credit and Debit in dollars, -327.68 to 327.67;\n"
+     "dates as DD Mon YY or YYYY-MM-DD, with HH:MM or HH:MM:SS or not, 1980 to 2079;\n"
+     "Privilege a level's name or number. Only the fields named are written, merged\n"
+     "with what the board wrote meanwhile; FIRST CALLED is not stamped. A value that\n"
+     "cannot be stored writes nothing and exits 1, as does a choice of no record.\n"
+     "  sysop-users set --where \"PrivilegeName = 'Normal'\" Privilege=Extra --apply\n"},
     {"report", ReportCommand,
      "report [-f PATH] [--format text|json|html|bulletin] [-o FILE] [--top N] [--no-names]",
      "  --format FORMAT     text (80 columns, the default), json, html (one web page)\n"
@@ -165,6 +184,7 @@ const OptionUse Uses[] = {
     {"history", {OptRecord, OptName, OptRun, OptSince, OptFormat, OptWithPasswords, OptPruneBefore, OptYes}},
     {"undo", {OptRun}},
     {"sql", {OptFormat}},
+    {"set", {OptRecord, OptName, OptWhere, OptApply}},
     {"report", {OptFormat, OptOutput, OptTop, OptNoNames}},
 };
 
@@ -279,7 +299,7 @@ int main(int argc, char** argv) {
 
     UsersOptions options;
     ListFilters& filters = options.Filters;
-    bool formatGiven = false, olderGiven = false;
+    bool formatGiven = false, olderGiven = false, nameGiven = false, whereGiven = false;
     unsigned long number;
     uint16_t day;
     opterr = 0;
@@ -312,6 +332,7 @@ int main(int argc, char** argv) {
         case OptName:
             filters.Name = value;
             options.Name = value;
+            nameGiven = true;
             break;
         case OptCity: filters.City = value; break;
         case OptPrivilege:
@@ -361,7 +382,10 @@ int main(int argc, char** argv) {
             break;
         case OptAllowDuplicate: options.AllowDuplicate = true; break;
         case OptAll: options.All = true; break;
-        case OptWhere: options.Where = value; break;
+        case OptWhere:
+            options.Where = value;
+            whereGiven = true;
+            break;
         case OptSort: options.Sort = value; break;
         case OptOutput:
             if (value.empty()) return UsageError(command->Name, "-o needs a file name");
@@ -379,7 +403,17 @@ int main(int argc, char** argv) {
         if (optind == subArgc) return UsageError(command->Name, "sql needs a QUERY");
         options.Query = subArgv[optind++];
     }
-    // undo's entries are its arguments; no other command takes any.
+    if (command->Run == SetCommand) {
+        while (optind < subArgc) options.Assignments.push_back(subArgv[optind++]);
+        int choices = !options.Records.empty() + nameGiven + whereGiven;
+        if (choices != 1)
+            return UsageError(command->Name, "set takes one of --record N, --name PATTERN and --where EXPR");
+        if (options.Assignments.empty()) return UsageError(command->Name, "set needs FIELD=VALUE");
+        if (nameGiven && options.Name.empty()) return UsageError(command->Name, "--name needs a pattern");
+        if (whereGiven && options.Where.empty()) return UsageError(command->Name, "--where needs an expression");
+    }
+    // undo's entries are its arguments, set's FIELD=VALUE; no other command
+    // takes any.
     for (; optind < subArgc && command->Run == UndoCommand; ++optind) {
         if (!ReadCount(subArgv[optind], 1, 9223372036854775807ul, &number))
             return UsageError(command->Name, std::string("not an entry number: ") + subArgv[optind]);

@@ -65,27 +65,48 @@ char* OutReserve(size_t count) {
 
 void OutAdvance(char* end) { Fill = size_t(end - Buffer); }
 
+namespace {
+
+// Each CP437 byte as it stands inside a JSON string: itself, escaped, or
+// its UTF-8 character. Made once; an export writes some hundred a record.
+struct JsonForm {
+    unsigned char Length;
+    char Bytes[7];
+};
+
+const JsonForm* JsonForms() {
+    static JsonForm forms[256];
+    static bool made = false;
+    if (!made) {
+        static const char digits[] = "0123456789abcdef";
+        const Utf8Form* utf8 = Cp437Utf8Forms();
+        for (unsigned c = 0; c < 256; ++c) {
+            JsonForm& f = forms[c];
+            if (c == '"' || c == '\\') {
+                f = JsonForm{2, {'\\', char(c)}};
+            } else if (IsControl((unsigned char)c)) {
+                f = JsonForm{6, {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 15]}};
+            } else {
+                f.Length = utf8[c].Length;
+                std::memcpy(f.Bytes, utf8[c].Bytes, 3);
+            }
+        }
+        made = true;
+    }
+    return forms;
+}
+
+}  // namespace
+
 char* PutJsonText(char* p, const char* field, size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    const Utf8Form* forms = Cp437Utf8Forms();
+    const JsonForm* forms = JsonForms();
     size_t length = TextLength(field, size);
     *p++ = '"';
     for (size_t i = 0; i < length; ++i) {
-        unsigned char c = (unsigned char)field[i];
-        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
-            *p++ = char(c);
-        } else if (c == '"' || c == '\\') {
-            *p++ = '\\';
-            *p++ = char(c);
-        } else if (IsControl(c)) {
-            std::memcpy(p, "\\u00", 4);
-            p[4] = digits[c >> 4];
-            p[5] = digits[c & 15];
-            p += 6;
-        } else {
-            std::memcpy(p, forms[c].Bytes, 3);
-            p += forms[c].Length;
-        }
+        const JsonForm& form = forms[(unsigned char)field[i]];
+        // Whole form copied, only its length kept: no branch per byte.
+        std::memcpy(p, form.Bytes, sizeof form.Bytes);
+        p += form.Length;
     }
     *p++ = '"';
     return p;

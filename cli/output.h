@@ -53,6 +53,7 @@ const Utf8Form* Cp437Utf8Forms();
 // The JSON and CSV forms of a text, written at p (with room reserved);
 // each returns the end of what it wrote. Numbers and hex are written by
 // userfile/fieldtext.h's PutUnsigned, PutSigned and PutHex.
+// PutJsonText needs 6 * size + 2 bytes of room at p, whatever the text.
 char* PutJsonText(char* p, const char* field, size_t size);  // quotes included
 char* PutCsvText(char* p, const char* field, size_t size);
 

@@ -139,6 +139,17 @@ void EndScan(RecordScan* scan) {
     scan->File = -1;
 }
 
+bool ReadsWhole(const std::string& path, const std::string& outcome) {
+    RecordScan scan;
+    if (!BeginScan(&scan, path)) return false;
+    while (NextRecord(&scan)) {
+    }
+    bool failed = scan.ReadFailed;
+    EndScan(&scan);
+    if (failed) Refuse(path, "read error; " + outcome);
+    return !failed;
+}
+
 int OpenForWriting(const std::string& path, bool* finished) {
     if (finished) *finished = false;
     int file = FileOpen(path.c_str(), OpenReadWrite);

@@ -36,23 +36,10 @@ bool StopOnSecondPass(void* context, uint16_t number) {
     return again;
 }
 
-// True when every record of path reads: a file that fails to read is
-// refused before any mark is written, rather than half marked.
-bool ReadsWhole(const std::string& path) {
-    RecordScan scan;
-    if (!BeginScan(&scan, path)) return false;
-    while (NextRecord(&scan)) {
-    }
-    bool failed = scan.ReadFailed;
-    EndScan(&scan);
-    if (failed) Refuse(path, "read error; nothing marked");
-    return !failed;
-}
-
 int Apply(const UsersOptions& options) {
     int file = OpenForWriting(options.Path);
     if (file < 0) return ExitProblems;
-    if (!ReadsWhole(options.Path)) {
+    if (!ReadsWhole(options.Path, "nothing marked")) {
         FileClose(file);
         return ExitProblems;
     }
@@ -79,7 +66,7 @@ int Apply(const UsersOptions& options) {
             FileClose(file);
             return Refuse(options.Path, "replaced again and again while sweeping" + stopped);
         }
-        if (!ReadsWhole(options.Path)) {
+        if (!ReadsWhole(options.Path, "nothing marked")) {
             EndJournal(&journal, options.Path);
             FileClose(file);
             return ExitProblems;

@@ -60,6 +60,7 @@ struct UsersOptions {
     std::string Output;     // report: the file to write, "" for standard output
     unsigned Top = 10;      // report: callers in each top list
     bool NoNames = false;   // report: names and cities left out
+    std::vector<std::string> Assignments;  // set: FIELD=VALUE, as given
 };
 
 int ListCommand(const UsersOptions& options);
@@ -70,6 +71,7 @@ int SweepCommand(const UsersOptions& options);
 int PurgeCommand(const UsersOptions& options);
 int UnpurgeCommand(const UsersOptions& options);
 int SqlCommand(const UsersOptions& options);
+int SetCommand(const UsersOptions& options);
 int HistoryCommand(const UsersOptions& options);
 int UndoCommand(const UsersOptions& options);
 int ReportCommand(const UsersOptions& options);
@@ -116,6 +118,12 @@ int ScanOutcome(const RecordScan& scan, const std::string& path);
 // ReadFailed set when they could not be read.
 std::string TrailingBytes(RecordScan* scan);
 void EndScan(RecordScan* scan);
+
+// True when every record of path reads, as a command that writes many
+// records finds out before it writes one rather than leave the file half
+// done; otherwise false after "read error; " and outcome (what was not
+// done) is said, or the message of a file that cannot be opened.
+bool ReadsWhole(const std::string& path, const std::string& outcome);
 
 // Opens the caller file at path for reading and writing, finishing first
 // the files of an earlier purge stopped after its swap (and saying so on

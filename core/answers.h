@@ -15,4 +15,8 @@ const EditRule DaysAnswer = {0, 1, 10, true, 0, 0};
 // One letter, the first of a level's name, capitalised.
 const EditRule LevelAnswer = {0, 1, 1, true, 0, 0};
 
+// The whole line as typed, for the answers the record layer reads by the
+// field's own rule (userfile/fieldanswer.h): field entry refuses none.
+const EditRule WholeLineAnswer = {0, 80, 80, false, 0, 0};
+
 #endif

@@ -33,7 +33,12 @@ const EditorCommand EditorCommands[] = {
     {{'i'}, {6, 58, 0, "I ... Next Deleted"}, NextMarkedCommand, 'I'},
     {{'u'}, {7, 2, 0, "U ... Undelete"}, Undelete, 'U'},
     {{'r'}, {7, 22, 0, "R ... Revert"}, Revert, 'R'},
+    {{'l'}, {7, 38, 0, "L ... List Callers"}, ListCommand, 'L'},
     {{'h'}, {7, 58, 0, "H ... History"}, HistoryViewCommand, 'H'},
+    {{'\t'}, {0, 0, 0, nullptr}, FocusNext, 'T'},
+    {{KeyBackTab}, {0, 0, 0, nullptr}, FocusPrevious, 'T'},
+    {{13}, {0, 0, 0, nullptr}, ChangeFocused, 'T'},
+    {{KeyEscape}, {0, 0, 0, nullptr}, DropFocus, 'T'},
     {{KeyF1}, {0, 0, 0, nullptr}, HelpCommand, '?'},
     {{KeyF10}, {0, 0, 0, nullptr}, QuitCommand, 'Q'},
 };

@@ -118,6 +118,17 @@ void Undelete(FormState* form);
 // "Cant read record" when the slot cannot be read.
 void Revert(FormState* form);
 
+// The focus on a field of the record box. Tab and Shift-Tab move it to
+// the next or the previous field an answer changes, in the order the box
+// shows them, round again at either end, and name it on the status line;
+// Enter changes the focused field (by the command that changes it, or by
+// an answer that starts from its value); Esc takes the focus away. The
+// focus stays on its field from record to record.
+void FocusNext(FormState* form);
+void FocusPrevious(FormState* form);
+void ChangeFocused(FormState* form);
+void DropFocus(FormState* form);
+
 // File-wide commands.
 void FindCommand(FormState* form);
 void MarkOldCommand(FormState* form);
@@ -132,6 +143,11 @@ void MarkOldFrom(FormState* form, uint16_t days);
 // The purge of the user file open in form, named openedPath, and its
 // messages; ends the editor when the new file cannot be opened.
 void RunPurge(FormState* form, const std::string& openedPath);
+
+// The caller list in place of the form: sorted, filtered with the query
+// language, searched by name, records marked and unmarked; Enter opens
+// the highlighted record on the form, Esc goes back to the one it was on.
+void ListCommand(FormState* form);
 
 // The H command: the journal's entries of the caller on the form in the
 // record box, newest first, and undo of one ("No journal", "No history").

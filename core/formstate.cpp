@@ -26,7 +26,7 @@ bool LoadRecord(FormState* form, uint16_t n) {
 
 void ShowFormRecord(const FormState& form) {
     bool marked = Word(form.Record.Flags) & DeletedFlag;
-    ShowRecord(form.Record, form.Number, {RecordChanged(form), marked});
+    ShowRecord(form.Record, form.Number, {RecordChanged(form), marked, form.Focus});
 }
 
 WriteHooks BeginJournalRun(FormState* form, const char* action) {

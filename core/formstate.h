@@ -22,6 +22,7 @@ struct FormState {
     bool InFile = true;      // Record has its slot in the file; false for a new caller
     bool QuitArmed = false;  // the last Q could not save; a Q at once quits without the change
     char SaveNote[40] = "";  // what the last save did beyond writing, said after the command's message
+    int Focus = -1;          // the record box's field (its index in RecordBox) Enter changes; -1 for none
     Journal Changes;         // the journal every write of the editor goes through first
 };
 

@@ -1,5 +1,6 @@
 // The help command: asks which command the operator wants help with, lets
 // the viewer show its topic, then puts the form back.
+#include "core/commandtable.h"
 #include "core/editor.h"
 #include "screen/charset.h"
 #include "screen/form.h"
@@ -17,9 +18,18 @@ void HelpCommand(FormState*) {
         int byte = ReadTypedCharacter(key);
         if (byte >= 0) key = (unsigned char)byte;
     }
-    PutTextByte(key);
+    // A tab echoed as it is would move the cursor along the line, and the
+    // help file, plain text, holds no marker for it: its command in the
+    // table names the topic.
+    unsigned char topic = key;
+    if (key == '\t') {
+        PutString("Tab");
+        if (const EditorCommand* command = CommandForKey(key)) topic = (unsigned char)command->HelpTopic;
+    } else {
+        PutTextByte(key);
+    }
     ShowStatus("HELP!");
-    ShowHelp(key);
+    ShowHelp(topic);
     DrawEditorForm();
     // A full topic's bottom border stands on the last row, below the form.
     MoveCursor(TerminalGeometry.BottomRow, 0);

@@ -47,8 +47,12 @@ const int IdleLookMillis = 1000;
 int NextCommandKey(FormState* form) {
     IdleWatch watch;
     StartIdleWatch(&watch);
-    while (!RecordChanged(*form) && form->InFile && !WaitForKey(IdleLookMillis))
+    while (!RecordChanged(*form) && form->InFile && !WaitForKey(IdleLookMillis)) {
+        // The journal's log is folded back while nothing is typed, never in
+        // the command that filled it.
+        JournalTidy(&form->Changes);
         RefreshIfChanged(form, &watch);
+    }
     return GetCommandKey();
 }
 
@@ -142,10 +146,12 @@ bool RunOneCommand(FormState* form) {
     MoveCursor(0, 0);
     PutString("Command: ");
     EraseToEndOfLine();
+    // Enter runs a command only on a focused field; otherwise it and the
+    // blank are passed over without disarming a second Q.
     int key;
     do {
         key = NextCommandKey(form);
-    } while (!InputEnded && (key == 13 || key == ' '));
+    } while (!InputEnded && ((key == 13 && form->Focus < 0) || key == ' '));
     if (InputEnded) return false;
     // Not a command: a second Q after a failed save stays armed.
     if (key == KeyCtrlL || key == KeyRedraw) {

@@ -8,31 +8,12 @@
 #include "input/scan.h"
 #include "screen/form.h"
 #include "screen/terminal.h"
+#include "system/switchchar.h"
+#include "userfile/fieldanswer.h"
 
 char AnswerBuffer[81];
 
-namespace {
-
-void Capitalise(char* c) {
-    if (IsLowerLetter((unsigned char)*c)) *c = char(*c - 32);
-}
-
-}  // namespace
-
-void NormaliseAnswer(char* dest, char* answer) {
-    char* p = SkipDelimiters(answer);
-    LowercaseText(p);
-    CopyToken(dest, p);
-    Capitalise(dest);
-    p = NextWord(p);
-    while (CountWords(p) != 0) {
-        size_t end = std::strlen(dest);
-        dest[end++] = ' ';
-        Capitalise(p);
-        CopyToken(dest + end, p);
-        p = NextWord(p);
-    }
-}
+void NormaliseAnswer(char* dest, char* answer) { NormaliseWords(dest, answer, GetSwitchChar()); }
 
 EntryResult EnterField(char* dest, const char* prompt, const EditRule& rule, const char* start,
                        bool masked) {
@@ -49,12 +30,13 @@ EntryResult EnterField(char* dest, const char* prompt, const EditRule& rule, con
         if (shown > 0 && std::strcmp(answer, start) == 0) return EntryKept;
         // A refused answer is offered for recall, not shown again.
         shown = 0;
-        if (length > rule.MaxLength) {
+        // The record layer's check, which set makes too.
+        AnswerOutcome fits = CheckTextAnswer(rule, answer);
+        if (fits == AnswerTooLong) {
             ShowStatus("Too long");
             continue;
         }
-        int16_t words = int16_t(CountWords(answer));
-        if (words > rule.MaxWords || words < rule.MinWords) {
+        if (fits == AnswerWordCount) {
             char message[40];
             if (rule.MinWords == rule.MaxWords)
                 FormatString(message, sizeof message, "%u word(s)", unsigned(uint16_t(rule.MinWords)));

@@ -150,11 +150,11 @@ std::string JsonQuoted(const std::string& utf8) {
 std::string ValueText(const FormValue& v) { return v.IsNumber ? std::to_string(v.Number) : v.Text; }
 
 size_t BuildEntries(const SlotChange& change, const std::vector<JournalUndoTag>& tags,
-                    std::vector<PendingEntry>* entries) {
+                    std::vector<PendingEntry>* entries, size_t first) {
     size_t count = 0;
     auto next = [&]() -> PendingEntry& {
-        if (entries->size() <= count) entries->resize(count + 1);
-        PendingEntry& e = (*entries)[count++];
+        if (entries->size() <= first + count) entries->resize(first + count + 1);
+        PendingEntry& e = (*entries)[first + count++];
         e.Record = change.Number;
         e.Field = -1;
         e.Bytes = nullptr;
@@ -200,10 +200,22 @@ uint64_t ChangeHash(const SlotChange& change, const std::vector<JournalUndoTag>&
     uint64_t lane[4] = {0x9E3779B97F4A7C15ull ^ change.Number, 0xC2B2AE3D27D4EB4Full ^ change.Kind,
                         0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
     auto mix = [&](const UserRecord* r) {
-        uint64_t words[24] = {};  // 180 bytes and the zeros after them
-        std::memcpy(words, r, RecordSize);
-        for (int i = 0; i < 24; i += 4)
-            for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ words[i + k]) * 0xFF51AFD7ED558CCDull;
+        // 22 words of eight bytes and the last four, read where they lie.
+        static_assert(RecordSize > 176 && RecordSize <= 184, "the words below cover a record");
+        const unsigned char* bytes = (const unsigned char*)r;
+        for (int i = 0; i < 20; i += 4)
+            for (int k = 0; k < 4; ++k) {
+                uint64_t word;
+                std::memcpy(&word, bytes + 8 * (i + k), 8);
+                lane[k] = (lane[k] ^ word) * 0xFF51AFD7ED558CCDull;
+            }
+        uint64_t word, tail = 0;
+        std::memcpy(&word, bytes + 160, 8);
+        lane[0] = (lane[0] ^ word) * 0xFF51AFD7ED558CCDull;
+        std::memcpy(&word, bytes + 168, 8);
+        lane[1] = (lane[1] ^ word) * 0xFF51AFD7ED558CCDull;
+        std::memcpy(&tail, bytes + 176, RecordSize - 176);
+        lane[2] = (lane[2] ^ tail) * 0xFF51AFD7ED558CCDull;
     };
     if (change.Before) mix(change.Before);
     lane[0] ^= 1;

@@ -55,10 +55,10 @@ std::string ValueText(const FormValue& value);
 std::string TextUtf8(const char* field, size_t size);
 std::string Utf8ToText(const std::string& utf8, bool* ok);
 
-// Fills entries (reusing its elements) with the entries change makes and
-// returns how many; tags give each its Undoes.
+// Puts the entries change makes into entries from index first on (reusing
+// its elements) and returns how many; tags give each its Undoes.
 size_t BuildEntries(const SlotChange& change, const std::vector<JournalUndoTag>& tags,
-                    std::vector<PendingEntry>* entries);
+                    std::vector<PendingEntry>* entries, size_t first = 0);
 
 // A hash of a slot's change (its kind, number, bytes before and after)
 // and the undo tags that give its entries their Undoes, to tell a write

@@ -8,7 +8,9 @@
 // entry, and marked failed in After when the write failed. When the
 // journal cannot be written the write goes on all the same and the run
 // says so. Reading the entries is journal/history.h's, undo
-// journal/undo.h's.
+// journal/undo.h's. Why the writes are made as they are (entries in
+// batches, the log folded back outside a run's commit, the pages' size)
+// is told in journal.cpp and schema.cpp, beside each choice.
 #ifndef SYSOP_JOURNAL_JOURNAL_H
 #define SYSOP_JOURNAL_JOURNAL_H
 
@@ -56,8 +58,17 @@ struct Journal {
     std::string Problem;   // why the last change could not be journaled: "is not a journal", ...
     sqlite3* Db = nullptr;
     sqlite3_stmt* InsertRun = nullptr;
-    sqlite3_stmt* InsertEntry = nullptr;
+    // The inserts of one entry and of a batch, for each shape of entry
+    // (see journal.cpp).
+    sqlite3_stmt* InsertOne[4] = {};
+    sqlite3_stmt* InsertBatch[4] = {};
+    sqlite3_stmt* LastEntryId = nullptr;
     sqlite3_stmt* MarkFailed = nullptr;
+    int64_t NextId = 0;          // the id the next entry takes, inside a transaction
+    int64_t LogBytes = 0;        // what the log holds that is not in the database yet
+    int64_t PageBytes = 0;       // the size of the database's pages
+    int LogFile = -1;            // the log, opened to start its writing to the disk
+    unsigned Batches = 0;        // batch inserts since then
 
     // The run in progress: the entries of one command.
     const char* Action = nullptr;  // nullptr between runs
@@ -66,8 +77,10 @@ struct Journal {
     bool RunMissed = false;        // a change of the run reached the file without its entry
     unsigned RunEntries = 0;       // entries committed for it
     bool Staging = false;          // inside JournalExpect's transaction
+    bool StagingMadeRun = false;   // which put the run's row in
     std::vector<int64_t> WriteIds;  // the entries of the write in progress
     std::vector<JournalExpected> Expected;
+    size_t ExpectedNext = 0;       // where the next write's staged change most likely is
     std::vector<JournalUndoTag> UndoTags;  // sorted by number before each use
     bool TagsSorted = true;
 };
@@ -83,7 +96,8 @@ std::string JournalPathFor(const std::string& userPath);
 // not); makes and writes nothing yet.
 void JournalAttach(Journal* journal, const std::string& userPath, int userFile, const char* program);
 
-// Closes the journal's database; the journal is off afterwards.
+// Folds a large log back (JournalTidy) and closes the journal's database;
+// the journal is off afterwards.
 void JournalDetach(Journal* journal);
 
 // The journal's file name without its folder, for messages: "user.jnl".
@@ -126,6 +140,13 @@ void JournalCommitExpected(Journal* journal);
 void JournalTagUndo(Journal* journal, uint32_t number, int field, int64_t undoes);
 // Forgets every tag.
 void JournalClearUndoTags(Journal* journal);
+
+// Folds the journal's log back into the database once it has grown past a
+// few megabytes; a no-op otherwise, or when the journal is not open for
+// writing. The commits of a run never do this themselves, so a purge's
+// megabytes are not copied twice while the sysop waits: the editor calls
+// it each second it waits for a key, and JournalDetach calls it too.
+void JournalTidy(Journal* journal);
 
 // Mark old over the whole file (userfile/markold.h's MarkOldCallers) with
 // its entries staged ahead: one commit for the run, not one per write.

@@ -14,6 +14,14 @@ namespace {
 const int ApplicationId = 0x534A4E4C;  // "SJNL"
 const int SchemaVersion = 1;
 
+// A new journal's pages. The log is written a page at a time, each page
+// with its header in a write of its own, so a purge's 10 MB in small pages
+// costs thousands of system calls; a save's commit, which writes a few
+// pages, is held up by its flush whatever their size. A journal made with
+// other pages keeps them: the size of a database's pages is fixed once it
+// holds anything.
+const int PageBytes = 65536;
+
 const char* const Tables =
     "CREATE TABLE Runs (Id INTEGER PRIMARY KEY, Time TEXT NOT NULL, Who TEXT NOT NULL,"
     " Program TEXT NOT NULL, Action TEXT NOT NULL);"
@@ -72,6 +80,8 @@ bool PrepareJournalSchema(sqlite3* db, bool forWriting, std::string* problem) {
             *problem = "holds no entries";
             return false;
         }
+        // Takes effect only on a database that holds nothing yet.
+        Exec(db, "PRAGMA page_size = " + std::to_string(PageBytes));
         if (!Exec(db, "BEGIN IMMEDIATE")) return Problem(db, "cannot be written", problem);
         // Looked at again under the lock: another program may have made it.
         if (Pragma(db, "user_version") == 0 &&
@@ -100,9 +110,14 @@ bool PrepareJournalSchema(sqlite3* db, bool forWriting, std::string* problem) {
         sqlite3_finalize(s);
         if (!wal) return Problem(db, "cannot be written", problem);
         if (!Exec(db, "PRAGMA synchronous = FULL")) return Problem(db, "cannot be written", problem);
-        // Room for a whole mark old's entries before they spill into the log
-        // ahead of the commit.
-        Exec(db, "PRAGMA cache_size = -16384");
+        // Small: a run's pages go to the log as they fill, where the
+        // journal has the disk start on them before the commit's flush
+        // (see journal.cpp). A run's inserts fill pages one after another,
+        // so a page written early is seldom written again.
+        Exec(db, "PRAGMA cache_size = -2048");
+        // A log that grew to hold a purge is cut back once it has been
+        // folded in, rather than kept at its largest.
+        Exec(db, "PRAGMA journal_size_limit = 4194304");
     }
     return true;
 }

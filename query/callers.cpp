@@ -241,7 +241,11 @@ void Narrow(int op, sqlite3_value* value, int64_t* low, int64_t* high) {
     const double Far = 1e15;  // beyond any record number, and exact as a double
     if (v > Far) v = Far;
     if (v < -Far) v = -Far;
-    int64_t below = int64_t(std::floor(v)), above = int64_t(std::ceil(v));
+    // The whole numbers either side, by hand: floor and ceil would make the
+    // editor map the maths library at start for this one use.
+    int64_t whole = int64_t(v);  // toward zero, and exact: |v| <= Far
+    int64_t below = double(whole) > v ? whole - 1 : whole;
+    int64_t above = double(whole) < v ? whole + 1 : whole;
     if (type == SQLITE_INTEGER && std::fabs(v) < Far) below = above = sqlite3_value_int64(value);
     switch (op) {
     case OpEq:

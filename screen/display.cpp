@@ -79,7 +79,12 @@ int FormatMoney(char* dest, size_t size, int16_t cents) {
 }
 
 void ShowRecord(const UserRecord& record, uint16_t number, RecordState state) {
-    for (int i = 0; i < RecordBoxFields; ++i) ShowField(RecordBox[i], record, number);
+    for (int i = 0; i < RecordBoxFields; ++i) {
+        // The whole width the value covers, so the focus reads as one bar.
+        if (i == state.Focus) SetReverse(true);
+        ShowField(RecordBox[i], record, number);
+        if (i == state.Focus) SetReverse(false);
+    }
     // Both in one piece, blanks for a state that is off, so no earlier
     // marker stays behind.
     MoveCursor(RecordStateRow, ChangedColumn);

@@ -11,8 +11,9 @@
 
 // What the RECORD # row tells of a record beside its number.
 struct RecordState {
-    bool Changed;  // "CHANGED": it holds changes not yet in the file
-    bool Marked;   // "MARKED DELETED": its delete mark is set
+    bool Changed;    // "CHANGED": it holds changes not yet in the file
+    bool Marked;     // "MARKED DELETED": its delete mark is set
+    int Focus = -1;  // the field (its index in RecordBox) shown in reverse video; -1 for none
 };
 
 // Shows record as record number in the record box, with its state.

@@ -97,6 +97,7 @@ int CsiKey(const char* parameters, int final) {
     case 'B': return none ? KeyDown : 0;
     case 'H': return none ? KeyHome : 0;
     case 'F': return none ? KeyEnd : 0;
+    case 'Z': return none ? KeyBackTab : 0;
     case '~':
         if (!std::strcmp(parameters, "1") || !std::strcmp(parameters, "7")) return KeyHome;
         if (!std::strcmp(parameters, "4") || !std::strcmp(parameters, "8")) return KeyEnd;

@@ -45,6 +45,7 @@ const int KeyEnd = 0x600;
 const int KeyRedraw = 0x700;  // not typed: the screen must be drawn again
 const int KeyF1 = 0x800;
 const int KeyF10 = 0x900;
+const int KeyBackTab = 0xA00;  // Shift-Tab, ESC [ Z
 
 const int KeySuspend = 26;  // Ctrl-Z: the editor stops as on SIGTSTP; a key only from no terminal
 

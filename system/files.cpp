@@ -48,7 +48,23 @@ int FileCreate(const char* name) {
     return fd < 0 ? -1 : fd;
 }
 
+namespace {
+
+// The file behind the handle HandleIsNamed looked at last. An open handle
+// leads to the same file until it is closed, and every close comes through
+// FileClose, so a write path that asks before every run of records pays
+// one status call for the name, not two.
+struct KnownHandle {
+    int Handle = -1;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+KnownHandle LastNamedHandle;
+
+}  // namespace
+
 void FileClose(int handle) {
+    if (handle == LastNamedHandle.Handle) LastNamedHandle.Handle = -1;
     if (handle >= 0) close(handle);
 }
 
@@ -226,9 +242,15 @@ void FileUnlockRange(int handle, int64_t offset, int64_t length) {
 }
 
 bool HandleIsNamed(int handle, const char* name) {
-    struct stat open, named;
-    if (fstat(handle, &open) != 0 || stat(name, &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    if (handle < 0) return false;
+    if (handle != LastNamedHandle.Handle) {
+        struct stat open;
+        if (fstat(handle, &open) != 0) return false;
+        LastNamedHandle = KnownHandle{handle, open.st_dev, open.st_ino};
+    }
+    struct stat named;
+    if (stat(name, &named) != 0) return false;
+    return LastNamedHandle.Device == named.st_dev && LastNamedHandle.Inode == named.st_ino;
 }
 
 int64_t FileModifiedNanos(int handle) {

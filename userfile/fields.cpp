@@ -64,13 +64,6 @@ const RecordField* FieldAt(size_t offset) {
     return nullptr;
 }
 
-long FieldWord(const RecordField& field, const UserRecord& record) {
-    const unsigned char* at = FieldBytes(field, record);
-    unsigned word = unsigned(at[0] | (at[1] << 8));
-    bool signedKind = field.Kind == FieldSigned || field.Kind == FieldMoney || field.Kind == FieldPrivilege;
-    return signedKind ? long(int16_t(word)) : long(word);
-}
-
 void SetFieldWord(const RecordField& field, UserRecord* record, long value) {
     unsigned char* at = FieldBytes(field, record);
     at[0] = (unsigned char)(value & 0xFF);

@@ -69,7 +69,13 @@ inline unsigned char* FieldBytes(const RecordField& field, UserRecord* record) {
 }
 
 // A 16-bit field's value, unsigned or signed by its kind.
-long FieldWord(const RecordField& field, const UserRecord& record);
+// Inline: an export reads some sixteen of these per record.
+inline long FieldWord(const RecordField& field, const UserRecord& record) {
+    const unsigned char* at = FieldBytes(field, record);
+    unsigned word = unsigned(at[0] | (at[1] << 8));
+    bool signedKind = field.Kind == FieldSigned || field.Kind == FieldMoney || field.Kind == FieldPrivilege;
+    return signedKind ? long(int16_t(word)) : long(word);
+}
 void SetFieldWord(const RecordField& field, UserRecord* record, long value);
 
 // True when the field's bytes differ between a and b.

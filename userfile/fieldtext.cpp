@@ -10,6 +10,19 @@ namespace {
 
 const char HexDigits[] = "0123456789abcdef";
 
+// Each byte's two hex digits, made once: an export writes some 40 of them
+// per record.
+struct HexPairs {
+    char Pair[256][2];
+    HexPairs() {
+        for (int b = 0; b < 256; ++b) {
+            Pair[b][0] = HexDigits[b >> 4];
+            Pair[b][1] = HexDigits[b & 15];
+        }
+    }
+};
+const HexPairs Hex;
+
 }  // namespace
 
 char* PutUnsigned(char* p, unsigned long value) {
@@ -30,19 +43,15 @@ char* PutSigned(char* p, long value) {
 }
 
 char* PutHex(char* p, const unsigned char* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        *p++ = HexDigits[bytes[i] >> 4];
-        *p++ = HexDigits[bytes[i] & 15];
-    }
+    for (size_t i = 0; i < count; ++i, p += 2) std::memcpy(p, Hex.Pair[bytes[i]], 2);
     return p;
 }
 
 namespace {
 
 size_t TextLength(const unsigned char* text, size_t size) {
-    size_t length = 0;
-    while (length < size && text[length]) ++length;
-    return length;
+    const void* zero = std::memchr(text, 0, size);
+    return zero ? size_t((const unsigned char*)zero - text) : size;
 }
 
 int HexDigit(char c) {
@@ -85,7 +94,6 @@ std::string StoreText(const RecordField& field, const std::string& text, const s
 
 }  // namespace
 
-bool FieldHasTail(const RecordField& field) { return field.Kind == FieldText || field.Kind == FieldStamp; }
 
 bool FieldFormIsNumber(const RecordField& field, const UserRecord& record) {
     switch (field.Kind) {

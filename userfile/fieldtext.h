@@ -26,7 +26,7 @@ char* PutHex(char* p, const unsigned char* bytes, size_t count);
 const char TailSuffix[] = "Tail";
 
 // True for the kinds whose form has a tail beside the value: texts, stamps.
-bool FieldHasTail(const RecordField& field);
+inline bool FieldHasTail(const RecordField& field) { return field.Kind == FieldText || field.Kind == FieldStamp; }
 
 // True when the value's form is a number (JSON writes it bare); false for
 // the forms that are strings: texts, stamps, opaque hex, a named level.

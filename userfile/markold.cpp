@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "userfile/boardsafe.h"
 #include "userfile/record.h"
 #include "userfile/stamp.h"
 #include "userfile/walk.h"
@@ -65,6 +66,27 @@ void FlushRun(Run* run, unsigned* failed) {
         run->Replaced = result.Replaced;
     }
     run->Count = 0;
+}
+
+// One record's mark, put onto the fresh bytes of its slot.
+struct OneMark {
+    bool Marked;  // set, or taken off
+    bool Moved;   // the slot held another caller: written back as it was
+};
+
+uint16_t WithMark(const UserRecord& r, bool marked) {
+    uint16_t flags = Word(r.Flags);
+    return uint16_t(marked ? flags | DeletedFlag : flags & ~DeletedFlag);
+}
+
+void RemarkFresh(void* context, uint32_t, const UserRecord& asRead, const UserRecord& fresh, UserRecord* out) {
+    OneMark* mark = (OneMark*)context;
+    *out = fresh;
+    if (!SameCaller(fresh, asRead)) {
+        mark->Moved = true;
+        return;
+    }
+    SetWord(out->Flags, WithMark(fresh, mark->Marked));
 }
 
 }  // namespace
@@ -134,5 +156,27 @@ WalkResult MarkOldCallers(int file, const char* name, uint16_t start, uint16_t d
     result.Marked = run.Marked;
     result.Unmarked = run.Unmarked;
     result.NotSaved = failed;
+    return result;
+}
+
+MarkResult SetDeleteMark(int file, const char* name, uint16_t n, const UserRecord& asRead, bool marked,
+                         const WriteHooks* hooks) {
+    MarkResult result;
+    std::memset(&result, 0, sizeof result);
+    OneMark mark = {marked, false};
+    UserRecord before = asRead, after = asRead;
+    SetWord(after.Flags, WithMark(asRead, marked));
+    RunResult run = RewriteRun(file, name, n, 1, &before, &after, RemarkFresh, &mark, hooks);
+    if (run.Replaced)
+        result.Outcome = MarkReplaced;
+    else if (run.ReadFailed)
+        result.Outcome = MarkReadError;
+    else if (run.Written == 1)
+        result.Outcome = mark.Moved ? MarkMoved : MarkWritten;
+    else if (CountRecords(file) < n)
+        result.Outcome = MarkGone;
+    else
+        result.Outcome = run.Locked ? MarkLocked : MarkFailed;
+    if (run.Written == 1) result.Record = after;
     return result;
 }

@@ -1,4 +1,6 @@
-// Marking old callers deleted in one pass over the file.
+// Marking callers deleted: the old ones in one pass over the file, or one
+// caller at a time (the editor's caller list), each written as the pass
+// writes: Flags only, onto the slot's bytes as they are under the lock.
 #ifndef SYSOP_USERFILE_MARKOLD_H
 #define SYSOP_USERFILE_MARKOLD_H
 
@@ -42,5 +44,31 @@ bool IsOldCaller(const UserRecord& record, uint16_t days);
 // The Flags word mark old leaves on the record: its own with the deleted
 // bit for an old caller, nothing for every other.
 uint16_t MarkOldFlags(const UserRecord& record, uint16_t days);
+
+// How setting or taking off one record's mark went.
+enum MarkOutcome {
+    MarkWritten,   // the Flags went in, every other byte as the slot held it
+    MarkMoved,     // the slot holds another caller by now: its bytes stay as they are
+    MarkGone,      // the file no longer reaches the slot: nothing written
+    MarkLocked,    // another held the slot locked all the wait: nothing written
+    MarkReadError, // the slot could not be read again: nothing written
+    MarkReplaced,  // the name leads to another file now: nothing written (follow it)
+    MarkFailed,    // the write fell short
+};
+
+struct MarkResult {
+    MarkOutcome Outcome;
+    UserRecord Record;  // MarkWritten, MarkMoved: the slot's bytes now
+};
+
+// Sets (marked true) or takes off the delete mark of record n of file,
+// read as asRead, leaving the other flag bits as they are. Under a lock on
+// the slot (waiting RecordLockMillis) the slot is read again, and the mark
+// goes onto its fresh bytes, so whatever the board wrote there meanwhile
+// stays; a slot that holds another caller by then (see SameCaller) keeps
+// its bytes as they are. name is the file's name as the writes of
+// userfile/write.h take it; hooks, which may be null, hear of the write.
+MarkResult SetDeleteMark(int file, const char* name, uint16_t n, const UserRecord& asRead, bool marked,
+                         const WriteHooks* hooks = nullptr);
 
 #endif

@@ -121,7 +121,7 @@ SaveResult AppendRecordTo(int file, const char* name, const UserRecord& record, 
 
 RunResult RewriteRun(int file, const char* name, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
                      RemakeRecord remake, void* remakeContext, const WriteHooks* hooks) {
-    RunResult result = {0, 0, false, false};
+    RunResult result = {0, 0, false, false, false};
     if (count == 0 || first == 0) {
         result.NotSaved = count;
         return result;
@@ -130,6 +130,7 @@ RunResult RewriteRun(int file, const char* name, uint16_t first, unsigned count,
     int64_t length = int64_t(count) * RecordSize;
     if (FileLockRange(file, offset, length, RecordLockMillis) == -1) {
         result.NotSaved = count;
+        result.Locked = true;
         return result;
     }
     if (!StillNamed(file, name)) {

@@ -105,6 +105,7 @@ struct RunResult {
     unsigned NotSaved;  // records locked all the wait, cut off the file, or not written
     bool ReadFailed;    // reading the slots again failed: nothing of the run written
     bool Replaced;      // the name leads to another file now: nothing of the run written
+    bool Locked;        // another held the range locked all the wait: nothing of the run written
 };
 
 // Rewrites the count neighbouring slots from record first, in one write

@@ -5,16 +5,13 @@
 // byte for byte with what the two writers together must leave.
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/e2e_files.h"
@@ -73,16 +70,6 @@ int RunBoard(const std::string& file, const std::vector<std::string>& steps) {
 
 bool Touch(const std::string& path) { return WriteCallerFile(path, {}); }
 
-// Waits, up to maxMillis, for the editor to wait for a record's lock: the
-// only sleep it ever takes is between two tries of a lock the board holds.
-bool WaitForLockWait(pid_t pid, int maxMillis = 5000) {
-    for (int waited = 0; waited < maxMillis; ++waited) {
-        long call = CallBlockedIn(pid);
-        if (call == SYS_clock_nanosleep || call == SYS_nanosleep) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
 
 // A text typed into a field: its characters and a zero over the old text,
 // whose bytes behind the zero stay.

@@ -35,17 +35,39 @@ public:
         oldFile = Join(PurgeBoard());
         purgedFile = Purged(PurgeBoard(), false);
         removedFile = Purged(PurgeBoard(), true);
+        MakeJournal();
     }
 
-    // The board as the purge finds it, with what an earlier purge left.
-    // Each name is removed first: a kill between the link and the rename
-    // leaves user.bbs and its backup as one file, which writing one name
-    // would change under the other. The journal goes too, so every run
-    // makes it afresh and makes the same system calls.
+    // The journal every run starts from, made once by a purge of the
+    // editor's own: a journal in use, as a board's is, and not one made in
+    // the purge, whose many calls would each be one more run here without
+    // saying anything about the callers' files.
+    void MakeJournal() {
+        Prepare();
+        PtySession session;
+        ASSERT_TRUE(PtyStart(&session, SYSOP_BINARY, {"user.bbs"}, scratch.dir));
+        ASSERT_TRUE(PtyWaitForText(&session, "Command:", 0)) << ScreenText(session.screen);
+        ASSERT_TRUE(PtyType(&session, "!"));
+        ASSERT_TRUE(PtyWaitForText(&session, "(Y/N)", 0)) << ScreenText(session.screen);
+        ASSERT_TRUE(PtyType(&session, "y"));
+        ASSERT_TRUE(PtyWaitForText(&session, "Purged", 1)) << ScreenText(session.screen);
+        ASSERT_TRUE(PtyType(&session, "q"));
+        ASSERT_EQ(PtyWaitExit(&session), 0);
+        journal = File("user.jnl");
+        ASSERT_FALSE(journal.empty());
+        ASSERT_FALSE(Exists("user.jnl-wal")) << "the journal was left with a log to fold in";
+    }
+
+    // The board as the purge finds it, with what an earlier purge left and
+    // the journal made once. Each name is removed first: a kill between
+    // the link and the rename leaves user.bbs and its backup as one file,
+    // which writing one name would change under the other. A killed run's
+    // log goes with its journal, so every run makes the same system calls.
     void Prepare() {
         for (const char* name : {"user.bbs", "user.bak", "user.old", "user$$$$.$$$", "user$old.$$$", "user$bak.$$$",
                                  "user.jnl", "user.jnl-wal", "user.jnl-shm", "user.jnl-journal"})
             unlink(scratch.Path(name).c_str());
+        if (!journal.empty()) WriteBytes(scratch.Path("user.jnl"), journal);
         WriteBytes(scratch.Path("user.bbs"), oldFile);
         WriteBytes(scratch.Path("user.bak"), PreviousBackup);
         WriteBytes(scratch.Path("user.old"), PreviousOld);
@@ -120,7 +142,7 @@ public:
     const std::string PreviousOld = "older removed callers";
 
     Scratch scratch;
-    std::string oldFile, purgedFile, removedFile;
+    std::string oldFile, purgedFile, removedFile, journal;
 };
 
 // Each system call of the purge by name, and the invocation numbers (from

@@ -4,7 +4,9 @@
 #define SYSOP_TESTS_E2E_EDITOR_SESSION_H
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -43,9 +45,10 @@ inline void Keys(PtySession* s, const std::string& keys, const std::string& text
                                                << ScreenText(s->screen);
 }
 
-// For keys typed at the command prompt that must change nothing on the
-// screen, so there is no text to wait for: types Ctrl-L and waits for the
-// whole screen it sends again. Keys are taken in order, so by then every
+// For keys typed at the command prompt (or in the caller list) that must
+// change nothing on the screen, so there is no text to wait for: types
+// Ctrl-L and waits for the whole screen it sends again, there and in the
+// list alike. Keys are taken in order, so by then every
 // key typed before has been dealt with and what it drew is on the screen.
 // Ctrl-L is no command, so a second Q stays armed. A key that is no
 // command throws away what was typed behind it, so Ctrl-L is typed again
@@ -68,6 +71,18 @@ inline long CallBlockedIn(pid_t pid) {
     long call = -1;
     in >> call;
     return in ? call : -1;
+}
+
+// Waits, up to maxMillis, for the editor pid to wait for a record's lock:
+// the only sleep it ever takes is between two tries of a lock another
+// process holds.
+inline bool WaitForLockWait(pid_t pid, int maxMillis = 5000) {
+    for (int waited = 0; waited < maxMillis; ++waited) {
+        long call = CallBlockedIn(pid);
+        if (call == SYS_clock_nanosleep || call == SYS_nanosleep) return true;
+        usleep(1000);
+    }
+    return false;
 }
 
 // The editor's keyboard modes: no echo, no line editing, no signal keys.

@@ -77,8 +77,10 @@ TEST(FormState, MarkersFollowEveryCommand) {
     EXPECT_EQ(Cells(s, 6, 58, 18), "I ... Next Deleted");
     EXPECT_EQ(Cells(s, 7, 2, 14), "U ... Undelete");
     EXPECT_EQ(Cells(s, 7, 22, 12), "R ... Revert");
+    EXPECT_EQ(Cells(s, 7, 38, 18), "L ... List Callers");
     EXPECT_EQ(Cells(s, 7, 58, 13), "H ... History");
-    EXPECT_EQ(Cells(s, 7, 34, 24), std::string(24, ' ')) << "the banner's second copy is gone";
+    EXPECT_EQ(Cells(s, 7, 34, 4), std::string(4, ' ')) << "the banner's second copy is gone";
+    EXPECT_EQ(Cells(s, 7, 56, 2), std::string(2, ' '));
 
     struct Step {
         const char* keys;

@@ -225,4 +225,23 @@ TEST_F(HelpViewer, BundledHelpFileShowsTheGeneralTopic) {
     Quit();
 }
 
+// Tab has no marker of its own in a plain text file: asked about, it shows
+// the topic its command names, the one T shows too.
+TEST_F(HelpViewer, TabShowsTheTopicOfItsCommand) {
+    std::string bundled = ReadFileBytes(SYSOP_SOURCE_DIR "/data/sysop.hlp");
+    std::vector<std::string> topic = TopicLines(bundled, 'T');
+    ASSERT_FALSE(topic.empty()) << "no topic T in data/sysop.hlp";
+    Start(true, bundled);
+    for (const char* key : {"\t", "t"}) {
+        SCOPED_TRACE(key[0] == '\t' ? "Tab" : key);
+        AskHelp(key);
+        ExpectStatus("HELP!");
+        ExpectHelpBox(topic);
+        ExpectWaitingForKey();
+        EndTopic("q");
+        ExpectFormBack(topic[0]);
+    }
+    Quit();
+}
+
 }  // namespace

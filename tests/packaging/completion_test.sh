@@ -88,6 +88,8 @@ cases=(
     "$users|list --name |"
     "$users|sweep --a|--all --apply"
     "$users|purge --y|--yes"
+    "$users|se|set"
+    "$users|set --|--file --record --name --where --apply --help"
     "$users|nosuch --|"
     "$sysop|--|--help --version"
     "$sysop|u|user.bbs user.csv"
@@ -114,7 +116,7 @@ check_commands() {
     for command in "${COMPREPLY[@]}"; do
         "$users" "$command" --help >/dev/null 2>&1 || { echo "FAILED: offered '$command', not a command"; failures=$((failures + 1)); }
     done
-    for command in list export import check sweep purge unpurge; do
+    for command in list export import check sweep purge unpurge set; do
         [[ $offered == *" $command "* ]] || { echo "FAILED: '$command' not offered: $offered"; failures=$((failures + 1)); }
     done
 }

@@ -238,11 +238,11 @@ TEST_F(EditorFileTest, EveryKeyStartsItsCommand) {
 }
 
 // A key with no command throws away what was typed behind it and does
-// nothing else. (U, R and H were such keys until undelete, revert and
-// history.)
+// nothing else. (U, R, H and L were such keys until undelete, revert,
+// history and the caller list.)
 TEST_F(EditorFileTest, UnrecognisedKeysDoNothing) {
     Write(Callers(3));
-    std::string keys = "gjlstwxyGJLSTWXY0123456789\t/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
+    std::string keys = "gjstwxyGJSTWXY0123456789/*#@\"'()[]{}~`^&%;:|\\\r\033 ";
     keys += std::string("\0\x01\x7f\x80\xc8\xff", 6);
     for (char key : keys) {
         ResetConsole();

@@ -75,14 +75,16 @@ TEST(HelpFile, Exists) {
     ASSERT_FALSE(help.Bytes.empty()) << HelpPath << " is missing or empty";
 }
 
-// Every key of the command table that can be typed at the help prompt has
-// its own topic, and every command the topic the table names for it.
+// Every printable key of the command table has its own topic, and every
+// command the topic the table names for it; a control key (Tab, and Enter
+// and Esc, which leave the help prompt) has no marker of its own in a
+// plain text file and is told of by its command's topic.
 TEST(HelpFile, EveryCommandKeyHasATopic) {
     HelpFile help = LoadHelp();
     for (size_t i = 0; i < EditorCommandCount; ++i) {
         const EditorCommand& command = EditorCommands[i];
         for (int key : command.Keys) {
-            if (key <= 0 || key > 255) continue;
+            if (key < 32 || key > 255) continue;
             char topic = char(std::toupper(key));
             EXPECT_EQ(help.Topics.count(topic), 1u) << "no topic for key '" << topic << "'";
         }

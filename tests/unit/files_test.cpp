@@ -295,6 +295,15 @@ TEST_F(FileLayer, NameLeadsToTheOpenFileUntilReplaced) {
     ASSERT_EQ(FileDelete(Path("f").c_str()), 0);
     EXPECT_FALSE(HandleIsNamed(h, Path("f").c_str()));
     FileClose(h);
+    // The handle's number, given to another file once closed, leads to
+    // that file: nothing of the closed one is remembered.
+    Put("f", "three");
+    Put("e", "four");
+    int again = FileOpen(Path("e").c_str(), OpenReadWrite);
+    ASSERT_EQ(again, h);
+    EXPECT_TRUE(HandleIsNamed(again, Path("e").c_str()));
+    EXPECT_FALSE(HandleIsNamed(again, Path("f").c_str()));
+    FileClose(again);
 }
 
 TEST_F(FileLayer, ExclusiveCreateNeverReplacesNorFollowsALink) {

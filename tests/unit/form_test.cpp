@@ -40,7 +40,8 @@ std::vector<std::string> ExpectedForm() {
     rows[4] = Side(2, "F ... Find a Name   D ... Delete      O ... Delete Old    ! ... Purge Deleted");
     rows[5] = Side(2, "M ... Msg Area      K ... File Area   A ... Pick Recd #   $ ... Set Credit");
     rows[6] = Put(Side(2, "E ... Enter New     Q ... Quit        ? ... Help"), 58, "I ... Next Deleted");
-    rows[7] = Put(Put(Side(2, "U ... Undelete"), 22, "R ... Revert"), 58, "H ... History");
+    rows[7] = Put(Put(Put(Side(2, "U ... Undelete"), 22, "R ... Revert"), 38, "L ... List Callers"), 58,
+                  "H ... History");
     rows[8] = Border(" COMMANDS ");
     rows[9] = Border();
     const char* labels[] = {

@@ -104,6 +104,36 @@ TEST_F(OutputBudget, NavigationKeyIsOneSmallWrite) {
     }
 }
 
+// The caller list over the largest file: opened in one write of at most
+// 4 KB, and each move of the highlight one write of at most 200 bytes
+// (the two lines whose highlight changes), a page at most a screen.
+TEST_F(OutputBudget, TheCallerListSendsLittleOverTheLargestFile) {
+    WriteBigFile();
+    const char* const keys[] = {"l", "\033[B", "\033[B", "\033[A", "\033[6~", "\033[B", "\033[5~"};
+    for (const char* key : keys) ScriptKeys(key);
+    RunEditor(path);
+    // Waits: the command prompt's, then one after each key.
+    const std::vector<KeyWait>& waits = KeyWaits();
+    ASSERT_GE(waits.size(), 1 + sizeof keys / sizeof keys[0]);
+    const size_t limits[] = {4096, 200, 200, 200, 4096, 200, 4096};
+    for (size_t key = 0; key < sizeof keys / sizeof keys[0]; ++key) {
+        size_t bytes = waits[key + 1].Bytes - waits[key].Bytes;
+        EXPECT_EQ(waits[key + 1].Writes - waits[key].Writes, 1) << "key " << key;
+        EXPECT_GT(bytes, 0u) << "key " << key;
+        EXPECT_LE(bytes, limits[key]) << "key " << key;
+    }
+    // The screen at the wait after the last key, before the input ended.
+    TermScreen* screen = NewScreen();
+    FeedScreen(screen, ConsoleOutput().substr(0, waits[sizeof keys / sizeof keys[0]].Bytes));
+    EXPECT_EQ(ScreenRow(screen, 0).substr(0, 40), "Callers: 65535 of 65535, by record numbe");
+    // Down to line 23, back a page: record 3, on the top page again.
+    EXPECT_EQ(ScreenRow(screen, 2).substr(0, 6), "    1 ");
+    EXPECT_EQ(ScreenRow(screen, 4).substr(0, 6), "    3 ");
+    EXPECT_TRUE(ScreenReverse(screen, 4, 0));
+    EXPECT_FALSE(ScreenReverse(screen, 3, 0));
+    FreeScreen(screen);
+}
+
 // Over every record of the demo board and back, a move sends only the
 // cells that change: at most 200 bytes a key on average, each key one
 // write, where a whole screen is several times that.

@@ -74,6 +74,8 @@ TEST_F(Terminal, EscapeKeysAndSequences) {
         {"F1", "\x1bOPz", {KeyF1, 'z'}},
         {"F1 as 11~", "\x1b[11~z", {KeyF1, 'z'}},
         {"F10", "\x1b[21~z", {KeyF10, 'z'}},
+        {"shift-tab", "\x1b[Zz", {KeyBackTab, 'z'}},
+        {"shift-tab with a modifier is none", "\x1b[1;5Zz", {0, 'z'}},
         {"function key 2", "\x1bOQz", {0, 'z'}},
         {"function key 5", "\x1b[15~z", {0, 'z'}},
         {"F11 is no F1", "\x1b[23~z", {0, 'z'}},

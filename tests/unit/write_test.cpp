@@ -1,7 +1,8 @@
 // The one write path: a save's merge over every byte of the record; the
 // hooks of each kind of write, heard under its lock before any byte goes,
-// with the bytes before and after, once per write; and After told of a
-// write that really failed (a read-only handle, a file-size limit).
+// with the bytes before and after, once per write; one record's mark put
+// onto the slot's fresh bytes; and After told of a write that really
+// failed (a read-only handle, a file-size limit).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -209,6 +210,12 @@ TEST_F(WritePath, HooksHearEachWriteUnderItsLockBeforeAnyByteGoes) {
            {Bytes(marked[1]), Bytes(marked[2])}},
           {{SlotRewritten}, {5}, {Bytes(callers[4])}, {Bytes(marked[4])}}},
          Join(marked)},
+         {"one record's mark, from the caller list", callers,
+          [&](const WriteHooks* h) {
+              EXPECT_EQ(SetDeleteMark(File, nullptr, 3, callers[2], true, h).Outcome, MarkWritten);
+          },
+          {{{SlotRewritten}, {3}, {Bytes(callers[2])}, {Bytes(marked[2])}}},
+          Join({callers[0], callers[1], marked[2], callers[3], callers[4]})},
         {"the purge: the removed records before the swap", purgeBoard,
          [&](const WriteHooks* h) {
              PurgeResult result = PurgeUserFile(File, Disk.Path, h);
@@ -373,6 +380,53 @@ TEST_F(WritePath, AfterHearsOfAWriteThatFailed) {
 // still open, which is the backup by then, nor into the new one, and the
 // hooks hear of none. Each is refused as replaced, so the caller follows
 // the name.
+// One record's mark (the caller list's D and U) goes onto the slot's bytes
+// as they are under the lock: the other flag bits stay, and so does what
+// the board wrote after the caller read the record.
+TEST_F(WritePath, OneMarkGoesOntoTheSlotAsTheBoardLeftIt) {
+    const UserRecord asRead = Flagged(Records[1], 0x40);
+    UserRecord rewritten = asRead;  // the board's log-off, and a bit of its own
+    SET_TEXT(rewritten, City, "Board Town");
+    SetWord(rewritten.TimesCalled, Word(asRead.TimesCalled) + 1);
+    SetWord(rewritten.Flags, 0x50);
+    UserRecord moved = EveryByteSet(9);
+    std::memcpy(moved.Name, "Bob Baker", 10);
+    struct Case {
+        const char* name;
+        UserRecord slot;  // what the slot holds when the mark is written
+        uint16_t number;
+        bool marked;
+        MarkOutcome outcome;
+        UserRecord after;  // what the slot holds afterwards
+    };
+    const Case cases[] = {
+        {"set, the slot as read", asRead, 2, true, MarkWritten, Flagged(asRead, 0x41)},
+        {"taken off, the other bits kept", Flagged(asRead, 0x41), 2, false, MarkWritten, asRead},
+        {"set on what the board wrote meanwhile", rewritten, 2, true, MarkWritten, Flagged(rewritten, 0x51)},
+        {"another caller in the slot", moved, 2, true, MarkMoved, moved},
+        {"past the end of the file", asRead, 4, true, MarkGone, asRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardPut(2, c.slot);
+        MarkResult result = SetDeleteMark(File, nullptr, c.number, asRead, c.marked);
+        EXPECT_EQ(result.Outcome, c.outcome);
+        EXPECT_EQ(SlotBytes(2), Bytes(c.after));
+        if (c.outcome == MarkWritten) {
+            EXPECT_EQ(Bytes(result.Record), Bytes(c.after));
+        }
+        EXPECT_EQ(SlotBytes(1), Bytes(Records[0]));
+        EXPECT_EQ(SlotBytes(3), Bytes(Records[2]));
+        EXPECT_EQ(FileLength(File), int64_t(3 * RecordSize));
+    }
+    // Held by the board all the wait: nothing is written.
+    BoardPut(2, asRead);
+    ASSERT_EQ(FileLockRange(Board, RecordSize, RecordSize, 0), 0);
+    EXPECT_EQ(SetDeleteMark(File, nullptr, 2, asRead, true).Outcome, MarkLocked);
+    FileUnlockRange(Board, RecordSize, RecordSize);
+    EXPECT_EQ(SlotBytes(2), Bytes(asRead));
+}
+
 TEST_F(WritePath, NoWriteGoesIntoAFileThatLostTheName) {
     const std::vector<UserRecord> replacement = {EveryByteSet(7), EveryByteSet(8)};
     const std::string swapped = Disk.Dir + "/new.bbs";
@@ -405,6 +459,8 @@ TEST_F(WritePath, NoWriteGoesIntoAFileThatLostTheName) {
              WalkHooks walk = {nullptr, nullptr, nullptr};
              EXPECT_EQ(MarkOldCallers(File, name, 0, 2, walk, &hooks).Outcome, WalkReplaced);
          }},
+        {"one record's mark",
+         [&]() { EXPECT_EQ(SetDeleteMark(File, name, 2, Records[1], true, &hooks).Outcome, MarkReplaced); }},
     };
     // Every record of the file still open is old, so mark old would write.
     for (UserRecord& r : Records) SET_TEXT(r, LastCalled, "05 Mar 84  09:07:03");

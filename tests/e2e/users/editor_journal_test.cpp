@@ -1,10 +1,12 @@
 // The journal from the editor: a save is in history with who, old and new;
 // H shows it on the form and undoes it, and says a conflict when the board
-// changed the field since; a journal that cannot be written never stops a
-// save; the editor and the companion writing at once lose no entry.
+// changed the field since; a journal that cannot be written, or SQLite
+// that will not load, never stops a save; the editor and the companion
+// writing at once lose no entry.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -123,39 +125,50 @@ TEST(EditorJournal, ASaveIsInHistoryAndHUndoesIt) {
 }
 
 TEST(EditorJournal, ASaveGoesOnWithoutAJournal) {
+    // A library that will not load: the editor brings SQLite in only at
+    // its journal's first use, and a save must not wait on it.
+    Scratch scratch;
+    std::string library = scratch.Path("lib");
+    ASSERT_EQ(mkdir(library.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteBytes(library + "/libsqlite3.so.0", "not a library"));
     struct Case {
         const char* label;
         std::vector<std::string> env;
+        const char* notes;    // what user.jnl holds at start; nullptr for no file
         const char* atStart;  // on the status line at start, "" for the banner
         const char* afterSave;
         const char* history;  // what H says
+        bool journalAfter;    // user.jnl is there at the end
     };
     const Case cases[] = {
-        {"journal off", {"SYSOP_JOURNAL=off"}, "", "Next", "No journal"},
-        {"not a journal", {"SYSOP_JOURNAL"}, "user.jnl is not a journal", "Next; Saved, not journaled",
-         "No journal"},
+        {"journal off", {"SYSOP_JOURNAL=off"}, nullptr, "", "Next", "No journal", false},
+        {"not a journal", {"SYSOP_JOURNAL"}, "the sysop's notes", "user.jnl is not a journal",
+         "Next; Saved, not journaled", "No journal", true},
+        // The journal's file is made before its database is opened, and
+        // stays empty: a journal not begun, which a later start takes up.
+        {"no SQLite", {"SYSOP_JOURNAL", "LD_LIBRARY_PATH=" + library}, nullptr, "", "Next; Saved, not journaled",
+         "No journal", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Scratch scratch;
-        WriteBytes(scratch.Path("user.bbs"), Join(Board()));
-        if (*c.atStart) WriteBytes(scratch.Path("user.jnl"), "the sysop's notes");
+        Scratch board;
+        WriteBytes(board.Path("user.bbs"), Join(Board()));
+        if (c.notes) WriteBytes(board.Path("user.jnl"), c.notes);
         PtySession s;
-        ASSERT_TRUE(PtyStart(&s, SYSOP_BINARY, {}, scratch.dir, c.env));
+        ASSERT_TRUE(PtyStart(&s, SYSOP_BINARY, {}, board.dir, c.env));
         ASSERT_TRUE(PtyWaitForText(&s, "Command:", 0)) << ScreenText(s.screen);
         if (*c.atStart) {
             EXPECT_TRUE(PtyWaitForText(&s, c.atStart, 1)) << ScreenText(s.screen);
         }
         Keys(&s, "c\x18" "Austin Tx\r", "CITY: Austin Tx");
         Keys(&s, "+", c.afterSave, 1);
-        EXPECT_EQ(std::string(Record(scratch, 1).City), "Austin Tx") << "the save did not reach the file";
+        EXPECT_EQ(std::string(Record(board, 1).City), "Austin Tx") << "the save did not reach the file";
         Keys(&s, "-h", c.history, 1);
         ASSERT_TRUE(PtyType(&s, "q"));
         EXPECT_EQ(PtyWaitExit(&s), 0);
-        if (*c.atStart) {
-            EXPECT_EQ(ReadFileBytes(scratch.Path("user.jnl")), "the sysop's notes");
-        } else {
-            EXPECT_FALSE(Exists(scratch.Path("user.jnl")));
+        EXPECT_EQ(Exists(board.Path("user.jnl")), c.journalAfter);
+        if (c.journalAfter) {
+            EXPECT_EQ(ReadFileBytes(board.Path("user.jnl")), c.notes ? c.notes : "");
         }
     }
 }
