@@ -274,11 +274,14 @@ TEST(FieldAnswers, FocusGoesRoundAndStaysFromRecordToRecord) {
     expectFocusOn(StopCount - 2);
     Keys(&s, "\t\t\t", " TIMES CALLED: Enter changes it ", 1);
     // One field changed on record after record.
+    int record = 1;
     for (const char* value : {"11", "22"}) {
         Keys(&s, "\r", "Times Called: 58", 0);
         Keys(&s, std::string("\x18") + value + "\r", "Command:", 0);
         EXPECT_EQ(Cells(s, 12, 22, 5), Padded(value, 5));
-        Keys(&s, "+", " Next ", 1);
+        // The second time " Next " stands already: the record number tells.
+        Keys(&s, "+", "RECORD #" + std::to_string(++record) + " ", 10);
+        EXPECT_EQ(Status(s), "Next");
         ASSERT_TRUE(PtyWaitForText(&s, "Command:", 0));
         expectFocusOn(1);
     }
