@@ -1,8 +1,10 @@
-// Mark old callers. Only records whose bytes change are written, and runs
-// of neighbouring changed records go back in one write of the record
-// layer's RewriteRun, which locks their slots and reads them again just
-// before: a record the board rewrote since the walk read it is judged
-// afresh on its new bytes, never overwritten with the stale ones.
+// Mark old callers. Only records whose bytes change are written. The
+// records of a span of up to one read-ahead block, from the first that
+// changes to the last, go to the record layer's RewriteChangedSlots, which
+// locks the span, looks at the name and reads the slots again once, then
+// writes each group of neighbouring changed records in one write: a
+// record the board rewrote since the walk read it is judged afresh on its
+// new bytes, never overwritten with the stale ones.
 #include "userfile/markold.h"
 
 #include <cstring>
@@ -15,9 +17,12 @@
 
 namespace {
 
-const unsigned RunRecords = 91;
+// A span is at most one read-ahead block: its lock is held for one read
+// and the writes of its changed records.
+const unsigned RunRecords = WalkAheadRecords;
 
-// Neighbouring changed records waiting to be written together.
+// Neighbouring records from the first that changes, waiting to be written
+// together: the ones that change have After unlike Before.
 struct Run {
     int File;
     const char* Name;
@@ -28,9 +33,12 @@ struct Run {
     unsigned Unmarked;              // records not marked whose flags it cleared, so far
     bool ReadFailed;                // reading a run again failed: the walk ends
     bool Replaced;                  // the name leads to another file: the walk ends
-    UserRecord Before[RunRecords];  // the records as the walk read them
-    UserRecord After[RunRecords];   // the same with their new Flags
+    UserRecord* Before;             // the records as the walk read them
+    UserRecord* After;              // the same with their new Flags
 };
+
+// The spans' records, kept between passes: too large for the stack.
+UserRecord SpanBefore[RunRecords], SpanAfter[RunRecords];
 
 uint16_t NewFlags(const UserRecord& r, uint16_t days, bool* marked) {
     *marked = IsOldCaller(r, days);
@@ -45,8 +53,8 @@ void Rejudge(void* context, uint32_t, const UserRecord& asRead, const UserRecord
     *out = fresh;
     SetWord(out->Flags, NewFlags(fresh, run->Days, &nowMarked));
     run->Marked = run->Marked - (wasMarked ? 1 : 0) + (nowMarked ? 1 : 0);
-    // Every record of a run changes, so one the walk did not mark was one
-    // it unmarked.
+    // Only the records of a span that change are remade, so one the walk
+    // did not mark was one it unmarked.
     bool nowUnmarked = !nowMarked && Word(fresh.Flags) != 0;
     run->Unmarked = run->Unmarked - (wasMarked ? 0 : 1) + (nowUnmarked ? 1 : 0);
 }
@@ -54,14 +62,18 @@ void Rejudge(void* context, uint32_t, const UserRecord& asRead, const UserRecord
 // Writes the waiting run; counts records that could not be written in
 // *failed.
 void FlushRun(Run* run, unsigned* failed) {
+    // The records after the last that changes are not held locked.
+    while (run->Count && std::memcmp(&run->Before[run->Count - 1], &run->After[run->Count - 1], RecordSize) == 0)
+        --run->Count;
     if (run->Count == 0) return;
-    RunResult result = RewriteRun(run->File, run->Name, uint16_t(run->First), run->Count, run->Before, run->After, Rejudge,
-                                  run, run->Hooks);
+    RunResult result = RewriteChangedSlots(run->File, run->Name, uint16_t(run->First), run->Count, run->Before,
+                                           run->After, Rejudge, run, run->Hooks);
     *failed += result.NotSaved;
     if (result.ReadFailed || result.Replaced) {
         // Counted as the walk met them, never written.
         for (unsigned i = 0; i < run->Count; ++i)
-            --(IsOldCaller(run->Before[i], run->Days) ? run->Marked : run->Unmarked);
+            if (std::memcmp(&run->Before[i], &run->After[i], RecordSize) != 0)
+                --(IsOldCaller(run->Before[i], run->Days) ? run->Marked : run->Unmarked);
         run->ReadFailed = result.ReadFailed;
         run->Replaced = result.Replaced;
     }
@@ -116,6 +128,8 @@ WalkResult MarkOldCallers(int file, const char* name, uint16_t start, uint16_t d
     run.Days = days;
     run.Hooks = writeHooks;
     run.Count = 0;
+    run.Before = SpanBefore;
+    run.After = SpanAfter;
     run.Marked = 0;
     run.Unmarked = 0;
     unsigned failed = 0;
@@ -135,14 +149,17 @@ WalkResult MarkOldCallers(int file, const char* name, uint16_t start, uint16_t d
             ++run.Marked;
             if (hooks.Marking) hooks.Marking(hooks.Context, walk.Number, record);
         }
-        if (newFlags == flags) continue;
-        if (!marked) ++run.Unmarked;
+        bool changes = newFlags != flags;
+        if (changes && !marked) ++run.Unmarked;
+        // A span starts at a record that changes and holds what follows it
+        // in the file, changed or not, until it is a block long.
         if (run.Count == RunRecords || (run.Count && walk.Number != run.First + run.Count))
             FlushRun(&run, &failed);
         if (run.ReadFailed || run.Replaced) {
-            --(marked ? run.Marked : run.Unmarked);  // counted, never written
+            if (changes) --(marked ? run.Marked : run.Unmarked);  // counted, never written
             break;
         }
+        if (!changes && run.Count == 0) continue;
         if (run.Count == 0) run.First = walk.Number;
         run.Before[run.Count] = record;
         run.After[run.Count] = record;

@@ -119,23 +119,38 @@ SaveResult AppendRecordTo(int file, const char* name, const UserRecord& record, 
     }
 }
 
-RunResult RewriteRun(int file, const char* name, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
-                     RemakeRecord remake, void* remakeContext, const WriteHooks* hooks) {
+namespace {
+
+// Which slots of a span the caller changes, kept between calls.
+std::vector<unsigned char> Wanted;
+
+// RewriteRun and RewriteChangedSlots in one: the span locked, its name
+// looked at and its slots read again once. With onlyChanged, a slot whose
+// after[] equals its before[] on entry is left as it is, and each group of
+// neighbouring changed slots is one write with its own Before and After.
+RunResult Rewrite(int file, const char* name, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
+                  RemakeRecord remake, void* remakeContext, const WriteHooks* hooks, bool onlyChanged) {
     RunResult result = {0, 0, false, false, false};
+    if (Wanted.size() < count) Wanted.resize(count);
+    unsigned wanted = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        Wanted[i] = !onlyChanged || std::memcmp(&before[i], &after[i], RecordSize) != 0;
+        wanted += Wanted[i];
+    }
     if (count == 0 || first == 0) {
-        result.NotSaved = count;
+        result.NotSaved = wanted;
         return result;
     }
     int64_t offset = SlotOffset(first);
     int64_t length = int64_t(count) * RecordSize;
     if (FileLockRange(file, offset, length, RecordLockMillis) == -1) {
-        result.NotSaved = count;
+        result.NotSaved = wanted;
         result.Locked = true;
         return result;
     }
     if (!StillNamed(file, name)) {
         FileUnlockRange(file, offset, length);
-        result.NotSaved = count;
+        result.NotSaved = wanted;
         result.Replaced = true;
         return result;
     }
@@ -144,17 +159,20 @@ RunResult RewriteRun(int file, const char* name, uint16_t first, unsigned count,
     int bytes = FileReadAt(file, fresh, count * RecordSize, offset);
     if (bytes < 0) {
         FileUnlockRange(file, offset, length);
-        result.NotSaved = count;
+        result.NotSaved = wanted;
         result.ReadFailed = true;
         return result;
     }
     unsigned got = unsigned(bytes) / RecordSize;
-    if (got < count) {  // the file was cut short meanwhile: those are gone
-        result.NotSaved = count - got;
-        count = got;
-    }
+    // The file was cut short meanwhile: the slots past its end are gone.
+    for (unsigned i = got; i < count; ++i) result.NotSaved += Wanted[i];
+    if (got < count) count = got;
     SlotChange* changes = ChangesFor(count);
     for (unsigned i = 0; i < count; ++i) {
+        if (!Wanted[i]) {
+            before[i] = after[i] = fresh[i];
+            continue;
+        }
         if (std::memcmp(&fresh[i], &before[i], RecordSize) != 0) {
             if (remake)
                 remake(remakeContext, first + i, before[i], fresh[i], &after[i]);
@@ -164,17 +182,38 @@ RunResult RewriteRun(int file, const char* name, uint16_t first, unsigned count,
         }
         changes[i] = SlotChange{SlotRewritten, first + i, &before[i], &after[i]};
     }
-    if (count) {
-        TellBefore(hooks, changes, count);
-        bool written = FileWriteAt(file, after, count * RecordSize, offset) == count * RecordSize;
+    for (unsigned i = 0; i < count;) {
+        if (!Wanted[i]) {
+            ++i;
+            continue;
+        }
+        unsigned end = i;
+        while (end < count && Wanted[end]) ++end;
+        unsigned n = end - i;
+        TellBefore(hooks, changes + i, n);
+        bool written = FileWriteAt(file, after + i, n * RecordSize, offset + int64_t(i) * RecordSize) ==
+                       n * RecordSize;
         if (written)
-            result.Written = count;
+            result.Written += n;
         else
-            result.NotSaved += count;
-        TellAfter(hooks, changes, count, written);
+            result.NotSaved += n;
+        TellAfter(hooks, changes + i, n, written);
+        i = end;
     }
     FileUnlockRange(file, offset, length);
     return result;
+}
+
+}  // namespace
+
+RunResult RewriteRun(int file, const char* name, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
+                     RemakeRecord remake, void* remakeContext, const WriteHooks* hooks) {
+    return Rewrite(file, name, first, count, before, after, remake, remakeContext, hooks, false);
+}
+
+RunResult RewriteChangedSlots(int file, const char* name, uint16_t first, unsigned count, UserRecord* before,
+                              UserRecord* after, RemakeRecord remake, void* remakeContext, const WriteHooks* hooks) {
+    return Rewrite(file, name, first, count, before, after, remake, remakeContext, hooks, true);
 }
 
 bool WriteNewRecords(int file, uint32_t first, const UserRecord* records, unsigned count,

@@ -121,6 +121,18 @@ struct RunResult {
 RunResult RewriteRun(int file, const char* name, uint16_t first, unsigned count, UserRecord* before, UserRecord* after,
                      RemakeRecord remake, void* remakeContext, const WriteHooks* hooks = nullptr);
 
+// RewriteRun over a span of slots of which the caller changes only some:
+// a slot whose after[] equals its before[] on entry is locked and read with
+// the rest but neither written nor told to the hooks (on return both hold
+// what the slot holds). Each group of neighbouring changed slots is one
+// write, with its own Before and After. One lock, one look at the name and
+// one read serve the whole span, so a pass that changes most records but
+// not all pays them once per span rather than once per group. Written and
+// NotSaved count changed slots only.
+RunResult RewriteChangedSlots(int file, const char* name, uint16_t first, unsigned count, UserRecord* before,
+                              UserRecord* after, RemakeRecord remake, void* remakeContext,
+                              const WriteHooks* hooks = nullptr);
+
 // Writes count records as records first, first + 1, ... of a file being
 // made, which no other program writes yet (the purge's new files, an
 // import), under a lock on their range. True when every byte reached the

@@ -478,3 +478,44 @@ TEST_F(WritePath, NoWriteGoesIntoAFileThatLostTheName) {
 }
 
 }  // namespace
+
+// A span of three slots of which the caller changes the first and the
+// last: the middle one, which the board rewrote after the caller read it,
+// keeps the board's bytes, and each changed slot is its own write, heard
+// on its own, the whole span locked while either is written.
+TEST_F(WritePath, ChangedSlotsOfASpanAreWrittenAndNoOther) {
+    UserRecord boards = Records[1];
+    SET_TEXT(boards, City, "Board Town");
+    BoardPut(2, boards);
+    UserRecord before[3] = {Records[0], Records[1], Records[2]};
+    UserRecord after[3] = {Flagged(Records[0], DeletedFlag), Records[1], Flagged(Records[2], DeletedFlag)};
+    Listener listener;
+    listener.Probe = Board;
+    listener.Path = Disk.Path;
+    WriteHooks hooks = {HearBefore, HearAfter, &listener};
+    RunResult result = RewriteChangedSlots(File, Disk.Path.c_str(), 1, 3, before, after, nullptr, nullptr, &hooks);
+    EXPECT_EQ(result.Written, 2u);
+    EXPECT_EQ(result.NotSaved, 0u);
+    EXPECT_EQ(SlotBytes(1), Bytes(Flagged(Records[0], DeletedFlag)));
+    EXPECT_EQ(SlotBytes(2), Bytes(boards));
+    EXPECT_EQ(SlotBytes(3), Bytes(Flagged(Records[2], DeletedFlag)));
+    // What the caller holds afterwards: the middle slot as the board left it.
+    EXPECT_EQ(Bytes(before[1]), Bytes(boards));
+    EXPECT_EQ(Bytes(after[1]), Bytes(boards));
+    ASSERT_EQ(listener.Calls.size(), 4u);
+    const uint32_t numbers[] = {1, 1, 3, 3};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(listener.Calls[i].Numbers.size(), 1u);
+        EXPECT_EQ(listener.Calls[i].Numbers[0], numbers[i]);
+        EXPECT_EQ(listener.Calls[i].Before, i % 2 == 0);
+    }
+    // The first Before comes with the file as it was, the span locked.
+    EXPECT_TRUE(listener.Calls[0].LockedOut);
+    EXPECT_EQ(listener.Calls[0].FileThen, Image({Records[0], boards, Records[2]}));
+    EXPECT_TRUE(listener.Calls[1].Written);
+    // The second group's Before: the first group's write is in, its own not yet.
+    EXPECT_TRUE(listener.Calls[2].LockedOut);
+    EXPECT_EQ(listener.Calls[2].FileThen, Image({Flagged(Records[0], DeletedFlag), boards, Records[2]}));
+    EXPECT_TRUE(listener.Calls[3].Written);
+}
