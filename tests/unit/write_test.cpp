@@ -512,10 +512,10 @@ TEST_F(WritePath, ChangedSlotsOfASpanAreWrittenAndNoOther) {
     }
     // The first Before comes with the file as it was, the span locked.
     EXPECT_TRUE(listener.Calls[0].LockedOut);
-    EXPECT_EQ(listener.Calls[0].FileThen, Image({Records[0], boards, Records[2]}));
+    EXPECT_EQ(listener.Calls[0].FileThen, Join({Records[0], boards, Records[2]}));
     EXPECT_TRUE(listener.Calls[1].Written);
     // The second group's Before: the first group's write is in, its own not yet.
     EXPECT_TRUE(listener.Calls[2].LockedOut);
-    EXPECT_EQ(listener.Calls[2].FileThen, Image({Flagged(Records[0], DeletedFlag), boards, Records[2]}));
+    EXPECT_EQ(listener.Calls[2].FileThen, Join({Flagged(Records[0], DeletedFlag), boards, Records[2]}));
     EXPECT_TRUE(listener.Calls[3].Written);
 }
