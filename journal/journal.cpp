@@ -539,7 +539,13 @@ void JournalBeginRun(Journal* j, const char* action) {
     JournalClearUndoTags(j);
 }
 
-WriteHooks JournalHooks(Journal* j) { return WriteHooks{Before, After, j}; }
+WriteHooks JournalHooks(Journal* j) {
+    // A journal that is off hears nothing: the record layer then keeps
+    // nothing for it (a purge would copy every removed record). One that is
+    // not a journal still hears, to tell each write it was not journaled.
+    if (j->State == JournalOff) return WriteHooks{nullptr, nullptr, j};
+    return WriteHooks{Before, After, j};
+}
 
 bool JournalEndRun(Journal* j) {
     if (j->Staging) JournalCommitExpected(j);
