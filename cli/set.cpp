@@ -40,15 +40,7 @@ bool DecodeValue(const std::string& text, std::string* bytes) {
         *bytes = text;
         return true;
     }
-    bytes->clear();
-    for (size_t i = 0; i < text.size();) {
-        size_t used;
-        int c = Utf8ToCp437(text.data() + i, text.size() - i, &used);
-        if (c < 0) return false;
-        bytes->push_back(char(c));
-        i += used;
-    }
-    return true;
+    return Utf8TextToCp437(text, bytes);
 }
 
 std::string Why(const RecordField& field, AnswerOutcome outcome) {

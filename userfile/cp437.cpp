@@ -86,3 +86,15 @@ int Utf8ToCp437(const char* text, size_t length, size_t* used) {
         if (Cp437CodePoints[c] == point) return int(c);
     return -1;
 }
+
+bool Utf8TextToCp437(const std::string& text, std::string* bytes) {
+    bytes->clear();
+    for (size_t i = 0; i < text.size();) {
+        size_t used;
+        int c = Utf8ToCp437(text.data() + i, text.size() - i, &used);
+        if (c < 0) return false;
+        bytes->push_back(char(c));
+        i += used;
+    }
+    return true;
+}

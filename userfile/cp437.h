@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern const uint16_t Cp437CodePoints[256];  // the Unicode code point of each byte
 
@@ -19,5 +20,9 @@ unsigned Cp437ToUtf8(unsigned char c, char* out);
 // bytes are not well-formed UTF-8 (*used then covers the bad byte) or the
 // character has no CP437 byte.
 int Utf8ToCp437(const char* text, size_t length, size_t* used);
+
+// The CP437 bytes of a whole UTF-8 text; false when a character is not
+// well-formed or has no CP437 byte (bytes then holds what came before).
+bool Utf8TextToCp437(const std::string& text, std::string* bytes);
 
 #endif

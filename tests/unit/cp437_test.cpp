@@ -55,7 +55,18 @@ TEST(Cp437, RefusesWhatIsNotUtf8OrNotInTheTable) {
         size_t used = 0;
         EXPECT_EQ(Utf8ToCp437(c.bytes.data(), c.bytes.size(), &used), -1) << c.label;
         EXPECT_GE(used, 1u) << c.label;
+        // Inside a whole text the same character refuses the text.
+        std::string bytes;
+        EXPECT_FALSE(Utf8TextToCp437("ab" + c.bytes + "cd", &bytes)) << c.label;
     }
+}
+
+TEST(Cp437, AWholeTextConvertsCharacterByCharacter) {
+    std::string bytes;
+    ASSERT_TRUE(Utf8TextToCp437("Z\xC3\xBCrich \xE2\x95\x90", &bytes));  // u umlaut, double bar
+    EXPECT_EQ(bytes, std::string("Z\x81rich \xCD"));
+    ASSERT_TRUE(Utf8TextToCp437("", &bytes));
+    EXPECT_EQ(bytes, "");
 }
 
 }  // namespace
