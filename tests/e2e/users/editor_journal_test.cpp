@@ -28,21 +28,6 @@ std::vector<UserRecord> Board() {
             MakeCaller("Cy Cook", "Waco Tx", Old), MakeCaller("Dee Dell", "Waco Tx", Old)};
 }
 
-std::string Me() {
-    const char* sudo = std::getenv("SUDO_USER");
-    if (getuid() == 0 && sudo && *sudo) return sudo;
-    struct passwd* pw = getpwuid(getuid());
-    return pw ? pw->pw_name : "";
-}
-
-json History(const Scratch& scratch, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args = {"history", "--format", "json"};
-    args.insert(args.end(), more.begin(), more.end());
-    UsersRun run = RunUsers(args, scratch.dir);
-    EXPECT_EQ(run.Code, 0) << run.Err;
-    return json::parse(run.Out, nullptr, false);
-}
-
 UserRecord Record(const Scratch& scratch, unsigned n) {
     std::string bytes = ReadFileBytes(scratch.Path("user.bbs"));
     UserRecord r;
@@ -65,12 +50,12 @@ TEST(EditorJournal, ASaveIsInHistoryAndHUndoesIt) {
 
     // One entry per field changed, FIRST CALLED's stamp too (a save in the
     // same second as the one before leaves it as it was), newest first.
-    json entries = History(scratch);
+    json entries = HistoryJson(scratch);
     std::map<std::string, json> byField;
     for (const json& e : entries) {
         EXPECT_EQ(e["Action"], "edit");
         EXPECT_EQ(e["Program"], "sysop");
-        EXPECT_EQ(e["Who"], Me());
+        EXPECT_EQ(e["Who"], JournalWho());
         EXPECT_EQ(e["Record"], 1);
         EXPECT_EQ(e["Name"], "Ann Able");
         if (!byField.count(e["Field"])) byField[e["Field"]] = e;
@@ -83,7 +68,7 @@ TEST(EditorJournal, ASaveIsInHistoryAndHUndoesIt) {
     EXPECT_EQ(entries.back()["Old"], "Waco Tx");
     EXPECT_EQ(entries.back()["New"], "Austin Tx");
     EXPECT_EQ(byField["FirstCalled"]["New"], std::string(Record(scratch, 1).FirstCalled));  // the save's stamp
-    json open = History(scratch, {"--with-passwords"});
+    json open = HistoryJson(scratch, {"--with-passwords"});
     EXPECT_EQ(open[0]["New"], std::string(Record(scratch, 1).Password));
     EXPECT_EQ(open[0]["Old"], std::string(board[0].Password));
 
@@ -92,7 +77,7 @@ TEST(EditorJournal, ASaveIsInHistoryAndHUndoesIt) {
     Keys(&s, "h", "HISTORY", 20);
     EXPECT_NE(ScreenRow(s.screen, 10).find("Password *** -> ***"), std::string::npos) << ScreenText(s.screen);
     int cityRow = 10 + int(entries.size()) - 1;
-    EXPECT_NE(ScreenRow(s.screen, cityRow).find(Me() + " "), std::string::npos) << ScreenText(s.screen);
+    EXPECT_NE(ScreenRow(s.screen, cityRow).find(JournalWho() + " "), std::string::npos) << ScreenText(s.screen);
     EXPECT_NE(ScreenRow(s.screen, cityRow).find("City Waco Tx -> Austin Tx"), std::string::npos)
         << ScreenText(s.screen);
     for (int row = 10; row < cityRow; ++row) ASSERT_TRUE(PtyType(&s, "\x1b[B"));
@@ -119,7 +104,7 @@ TEST(EditorJournal, ASaveIsInHistoryAndHUndoesIt) {
     // A caller with no entries, and the shell's view of the undo.
     Keys(&s, "+", "Next", 1);
     Keys(&s, "h", "No history", 1);
-    EXPECT_EQ(History(scratch)[0]["Action"], "undo");
+    EXPECT_EQ(HistoryJson(scratch)[0]["Action"], "undo");
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s), 0);
 }
@@ -195,7 +180,7 @@ TEST(EditorJournal, TheEditorAndTheCompanionWritingAtOnceLoseNoEntry) {
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s), 0);
 
-    json entries = History(scratch);
+    json entries = HistoryJson(scratch);
     std::map<std::pair<int, std::string>, std::vector<json>> chains;  // oldest first
     for (auto e = entries.rbegin(); e != entries.rend(); ++e)
         chains[{(*e)["Record"].get<int>(), (*e)["Field"].get<std::string>()}].push_back(*e);

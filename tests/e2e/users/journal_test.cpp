@@ -38,21 +38,6 @@ std::vector<UserRecord> Board() {
             MakeCaller("Eve Evans", "Waco Tx", Today().c_str(), Normal, 0, 0x0100)};
 }
 
-std::string Me() {
-    const char* sudo = std::getenv("SUDO_USER");
-    if (getuid() == 0 && sudo && *sudo) return sudo;
-    struct passwd* pw = getpwuid(getuid());
-    return pw ? pw->pw_name : "";
-}
-
-json History(const Scratch& scratch, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args = {"history", "--format", "json"};
-    args.insert(args.end(), more.begin(), more.end());
-    UsersRun run = RunUsers(args, scratch.dir);
-    EXPECT_EQ(run.Code, 0) << run.Err;
-    return json::parse(run.Out, nullptr, false);
-}
-
 std::string UserFile(const Scratch& scratch) { return ReadFileBytes(scratch.Path("user.bbs")); }
 
 UserRecord WithFlags(UserRecord r, unsigned flags) {
@@ -78,7 +63,7 @@ TEST(Journal, SweepIsInHistoryAndUndoPutsItBackOnce) {
     struct stat made;
     ASSERT_EQ(stat(scratch.Path("user.jnl").c_str(), &made), 0);
     EXPECT_EQ(made.st_mode & 07777, 0640u);
-    json entries = History(scratch);
+    json entries = HistoryJson(scratch);
     ASSERT_EQ(entries.size(), 3u) << entries.dump();
     // Newest first: Eve's flags cleared, Cy and Ann marked.
     const char* names[] = {"Eve Evans", "Cy Cook", "Ann Able"};
@@ -90,7 +75,7 @@ TEST(Journal, SweepIsInHistoryAndUndoPutsItBackOnce) {
         EXPECT_EQ(e["Field"], "Flags");
         EXPECT_EQ(e["Old"], olds[i]);
         EXPECT_EQ(e["New"], news[i]);
-        EXPECT_EQ(e["Who"], Me());
+        EXPECT_EQ(e["Who"], JournalWho());
         EXPECT_EQ(e["Program"], "sysop-users");
         EXPECT_EQ(e["Action"], "sweep");
         EXPECT_EQ(e["Run"], entries[0]["Run"]);
@@ -101,7 +86,7 @@ TEST(Journal, SweepIsInHistoryAndUndoPutsItBackOnce) {
     UsersRun undo = RunUsers({"undo", "--run", std::to_string(entries[0]["Run"].get<int>())}, scratch.dir);
     EXPECT_EQ(undo.Code, 0) << undo.Err;
     EXPECT_TRUE(UserFile(scratch) == Join(board)) << "the sweep is not undone byte for byte";
-    json after = History(scratch);
+    json after = HistoryJson(scratch);
     ASSERT_EQ(after.size(), 6u);
     EXPECT_EQ(after[0]["Action"], "undo");
 
@@ -123,7 +108,7 @@ TEST(Journal, UndoOfAFieldTheBoardChangedSinceIsAConflictThatWritesNothing) {
     std::vector<UserRecord> board = Board();
     WriteBytes(scratch.Path("user.bbs"), Join(board));
     ASSERT_EQ(RunUsers({"sweep", "--older-than", "30", "--apply"}, scratch.dir).Code, 0);
-    json entries = History(scratch);
+    json entries = HistoryJson(scratch);
     // The board gives Cy a flag of its own meanwhile.
     std::vector<UserRecord> now = {WithFlags(board[0], 1), board[1], WithFlags(board[2], 0x0201), board[3],
                                    WithFlags(board[4], 0)};
@@ -132,7 +117,7 @@ TEST(Journal, UndoOfAFieldTheBoardChangedSinceIsAConflictThatWritesNothing) {
     EXPECT_EQ(undo.Code, 1);
     EXPECT_EQ(undo.Err, "conflict: Recd #3 Flags is 513, not 1\n");
     EXPECT_TRUE(UserFile(scratch) == Join(now)) << "a conflict wrote the file";
-    EXPECT_EQ(History(scratch).size(), entries.size()) << "a conflict left an entry";
+    EXPECT_EQ(HistoryJson(scratch).size(), entries.size()) << "a conflict left an entry";
 
     // In a run the rest goes on.
     UsersRun run = RunUsers({"undo", "--run", std::to_string(entries[0]["Run"].get<int>())}, scratch.dir);
@@ -148,7 +133,7 @@ TEST(Journal, PurgedCallersComeBackByteForByteAcrossPurgesAndRecordFollowsThem) 
     ASSERT_EQ(RunUsers({"sweep", "--older-than", "30", "--apply"}, scratch.dir).Code, 0);
     ASSERT_EQ(RunUsers({"purge", "--yes"}, scratch.dir).Code, 0);  // Ann and Cy go
     // Eve is record 3 now: her sweep entry was made as record 5.
-    json eve = History(scratch, {"--record", "3"});
+    json eve = HistoryJson(scratch, {"--record", "3"});
     ASSERT_EQ(eve.size(), 1u) << eve.dump();
     EXPECT_EQ(eve[0]["Name"], "Eve Evans");
     EXPECT_EQ(eve[0]["Record"], 5);
@@ -157,11 +142,11 @@ TEST(Journal, PurgedCallersComeBackByteForByteAcrossPurgesAndRecordFollowsThem) 
     std::vector<UserRecord> left = {WithFlags(board[1], 0), WithFlags(board[3], 1), WithFlags(board[4], 0)};
     WriteBytes(scratch.Path("user.bbs"), Join(left));
     ASSERT_EQ(RunUsers({"purge", "--yes"}, scratch.dir).Code, 0);
-    eve = History(scratch, {"--record", "2"});
+    eve = HistoryJson(scratch, {"--record", "2"});
     ASSERT_EQ(eve.size(), 1u) << eve.dump();
     EXPECT_EQ(eve[0]["Name"], "Eve Evans");
 
-    json entries = History(scratch);
+    json entries = HistoryJson(scratch);
     int64_t cy = EntryOf(entries, "Cy Cook", "purge");
     EXPECT_EQ(entries[entries.size() - 1 - 0]["Action"], "sweep");
     UsersRun undo = RunUsers({"undo", std::to_string(cy)}, scratch.dir);
@@ -170,7 +155,7 @@ TEST(Journal, PurgedCallersComeBackByteForByteAcrossPurgesAndRecordFollowsThem) 
     // As the first purge found him: marked by the sweep.
     EXPECT_TRUE(UserFile(scratch) == Join({board[1], WithFlags(board[4], 0), WithFlags(board[2], 1)}));
     // His whole history follows him to his new number.
-    json cyNow = History(scratch, {"--record", "3"});
+    json cyNow = HistoryJson(scratch, {"--record", "3"});
     ASSERT_EQ(cyNow.size(), 3u) << cyNow.dump();
     EXPECT_EQ(cyNow[0]["Action"], "undo");
     EXPECT_EQ(cyNow[1]["Action"], "purge");
@@ -280,7 +265,7 @@ TEST(Journal, AKillAfterTheCommitBeforeTheWriteLeavesEntriesThatUndoRefuses) {
                                  {"sweep", "--older-than", "30", "--apply"}, scratch.dir);
     ASSERT_EQ(run.Code, 128 + SIGKILL) << run.Err;
     ASSERT_TRUE(UserFile(scratch) == Join(board)) << "the write happened after all";
-    json entries = History(scratch);
+    json entries = HistoryJson(scratch);
     ASSERT_EQ(entries.size(), 3u) << "the entries were not committed first: " << entries.dump();
     UsersRun undo = RunUsers({"undo", "--run", std::to_string(entries[0]["Run"].get<int>())}, scratch.dir);
     EXPECT_EQ(undo.Code, 1);
@@ -294,11 +279,11 @@ TEST(Journal, HistoryFiltersAndFormats) {
     WriteBytes(scratch.Path("user.bbs"), Join(Board()));
     ASSERT_EQ(RunUsers({"sweep", "--older-than", "30", "--apply"}, scratch.dir).Code, 0);
     ASSERT_EQ(RunUsers({"sweep", "--older-than", "32767", "--apply"}, scratch.dir).Code, 0);
-    EXPECT_EQ(History(scratch).size(), 5u);
-    EXPECT_EQ(History(scratch, {"--run", "1"}).size(), 3u);
-    EXPECT_EQ(History(scratch, {"--name", "c?"}).size(), 2u);  // Cy, marked then unmarked
-    EXPECT_EQ(History(scratch, {"--since", "2079-12-31"}).size(), 0u);
-    EXPECT_EQ(History(scratch, {"--since", "1980-01-01"}).size(), 5u);
+    EXPECT_EQ(HistoryJson(scratch).size(), 5u);
+    EXPECT_EQ(HistoryJson(scratch, {"--run", "1"}).size(), 3u);
+    EXPECT_EQ(HistoryJson(scratch, {"--name", "c?"}).size(), 2u);  // Cy, marked then unmarked
+    EXPECT_EQ(HistoryJson(scratch, {"--since", "2079-12-31"}).size(), 0u);
+    EXPECT_EQ(HistoryJson(scratch, {"--since", "1980-01-01"}).size(), 5u);
     UsersRun csv = RunUsers({"history", "--format", "csv", "--run", "2"}, scratch.dir);
     EXPECT_EQ(csv.Out.substr(0, csv.Out.find('\n') + 1), "Id,Run,Time,Who,Program,Action,Record,Name,Field,Old,New\r\n");
     EXPECT_NE(csv.Out.find(",sysop-users,sweep,3,Cy Cook,Flags,1,0\r\n"), std::string::npos) << csv.Out;
@@ -313,7 +298,7 @@ TEST(Journal, HistoryFiltersAndFormats) {
     EXPECT_EQ(ask.Code, 1) << "pruned with no terminal and no --yes";
     UsersRun prune = RunUsers({"history", "--prune-before", "2079-12-31", "--yes"}, scratch.dir);
     EXPECT_EQ(prune.Code, 0) << prune.Err;
-    EXPECT_EQ(History(scratch).size(), 0u);
+    EXPECT_EQ(HistoryJson(scratch).size(), 0u);
     Scratch empty;
     WriteBytes(empty.Path("user.bbs"), Join(Board()));
     UsersRun none = RunUsers({"history"}, empty.dir);

@@ -3,6 +3,8 @@
 #include "tests/e2e/users/users_run.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -95,6 +97,21 @@ std::string StampDaysAgo(int days) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d %s %02d  12:00:00", t.tm_mday, months[t.tm_mon], t.tm_year % 100);
     return stamp;
+}
+
+std::string JournalWho() {
+    const char* sudo = std::getenv("SUDO_USER");
+    if (getuid() == 0 && sudo && *sudo) return sudo;
+    struct passwd* pw = getpwuid(getuid());
+    return pw ? pw->pw_name : "";
+}
+
+nlohmann::json HistoryJson(const Scratch& scratch, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"history", "--format", "json"};
+    args.insert(args.end(), more.begin(), more.end());
+    UsersRun run = RunUsers(args, scratch.dir);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    return nlohmann::json::parse(run.Out, nullptr, false);
 }
 
 std::string CsvRowsByPython(const std::string& path) {

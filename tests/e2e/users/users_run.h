@@ -5,6 +5,7 @@
 #define SYSOP_TESTS_USERS_RUN_H
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,12 @@ std::string CsvRowsByPython(const std::string& path);
 
 // The stamp the board writes at noon, days ago.
 std::string StampDaysAgo(int days);
+
+// The login name the journal's entries of this test's runs are made under.
+std::string JournalWho();
+
+// `sysop-users history --format json` in the scratch folder, with more
+// arguments after; a test failure when it does not exit 0.
+nlohmann::json HistoryJson(const Scratch& scratch, const std::vector<std::string>& more = {});
 
 #endif
