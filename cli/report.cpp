@@ -13,6 +13,7 @@
 #include "system/files.h"
 #include "system/replacefile.h"
 #include "userfile/fields.h"
+#include "userfile/fieldtext.h"
 #include "userfile/stamp.h"
 
 const char* const AgeBucketNames[AgeBucketCount] = {
@@ -161,12 +162,7 @@ bool Gather(const UsersOptions& options, ReportData* data) {
 
 void AppendNumber(std::string* out, unsigned long value) {
     char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value);
-    while (n) out->push_back(digits[--n]);
+    out->append(digits, size_t(PutUnsigned(digits, value) - digits));
 }
 
 void AppendUtf8Text(std::string* out, const char* field, size_t size) {
