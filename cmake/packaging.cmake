@@ -40,6 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SYSOP_PACKAGE_MAINTAINER})
 # (Debian's dpkg-dev), so they follow the build: a sanitizer build depends
 # on the sanitizer runtimes, a normal one on the C library alone.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SQLite is loaded at its first use rather than linked, so no library
+# tells of it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0")
 # The debugging symbols stay in the build tree, out of the package.
 set(CPACK_STRIP_FILES ON)
 find_program(SYSOP_DPKG_SHLIBDEPS dpkg-shlibdeps)

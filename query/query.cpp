@@ -28,7 +28,7 @@ QueryDatabase* OpenQueryDatabase(int file, const char* today, std::string* error
     int rc = sqlite3_open_v2(":memory:", &db->Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
-        *error = db->Db ? sqlite3_errmsg(db->Db) : "cannot start SQLite";
+        *error = std::string("cannot start SQLite: ") + (db->Db ? sqlite3_errmsg(db->Db) : sqlite3_errstr(rc));
         CloseQueryDatabase(db);
         return nullptr;
     }

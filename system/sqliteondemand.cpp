@@ -1,13 +1,13 @@
-// SQLite for the editor, loaded when it first opens a database (its
-// journal at the first write or for a history, the query language for the
-// caller list's where) rather than when the program starts: the library's
-// pages, and those of the maths library it brings, are most of what a find
-// or a walk would otherwise carry in memory. The companion links SQLite as
-// any program does. Only the calls the editor makes are here, so a new one
-// fails the editor's link until it is added. Before the library is loaded
-// every call but the opening ones does nothing (the journal finalizes and
-// closes handles it never opened); when it cannot be loaded, the opening
-// fails and the caller says so as for any database that will not open.
+// SQLite for both programs, loaded when one first opens a database (the
+// journal at the first write or for a history, the query language for a
+// where, a sort or sql) rather than when the program starts: the
+// library's pages, and those of the maths library it brings, are most of
+// what a find, a walk, a listing or an export would otherwise carry in
+// memory. Only the calls the programs make are here, so a new one fails
+// the link until it is added. Before the library is loaded every call but
+// the opening ones does nothing (the journal finalizes and closes handles
+// it never opened); when it cannot be loaded, the opening fails and the
+// caller says so as for any database that will not open.
 #include <dlfcn.h>
 #include <sqlite3.h>
 
@@ -349,6 +349,21 @@ void sqlite3_result_int(sqlite3_context* context, int value) {
 void sqlite3_result_int64(sqlite3_context* context, sqlite3_int64 value) {
     static decltype(&sqlite3_result_int64) real;
     ForwardNoResult(&real, "sqlite3_result_int64", context, value);
+}
+
+void sqlite3_result_value(sqlite3_context* context, sqlite3_value* value) {
+    static decltype(&sqlite3_result_value) real;
+    ForwardNoResult(&real, "sqlite3_result_value", context, value);
+}
+
+sqlite3_value* sqlite3_column_value(sqlite3_stmt* statement, int column) {
+    static decltype(&sqlite3_column_value) real;
+    return Forward(&real, "sqlite3_column_value", (sqlite3_value*)nullptr, statement, column);
+}
+
+const char* sqlite3_errstr(int code) {
+    static decltype(&sqlite3_errstr) real;
+    return Forward(&real, "sqlite3_errstr", "the SQLite library cannot be loaded", code);
 }
 
 void sqlite3_result_null(sqlite3_context* context) {

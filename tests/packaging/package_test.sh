@@ -41,6 +41,7 @@ grep -q -- '-rwxr-xr-x .* ./usr/bin/sysop$' "$work/contents" || fail "sysop is n
 if grep -Eq 'tests|gencallers|board_writer|\.a$' "$work/contents"; then fail "stray files: $(cat "$work/contents")"; fi
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libc6 (>= ' <<<"$depends" || fail "Depends is '$depends', not worked out from the libraries"
+grep -q 'libsqlite3-0' <<<"$depends" || fail "Depends is '$depends', without the SQLite the programs load"
 
 dpkg -x "$deb" "$work/root"
 bin=$work/root/usr/bin

@@ -201,15 +201,22 @@ TEST(Journal, AChangeReachesTheFileWhateverBecomesOfTheJournal) {
         const char* before;   // bytes put at user.jnl first, nullptr for none
         bool lock;            // another holds the journal locked
         const char* warning;  // on standard error, "" for none
+        bool noLibrary = false;  // SQLite's library will not load
     };
     Scratch scratch;
     std::string noFolder = scratch.Path("no/such/folder/user.jnl");
+    // sysop-users loads SQLite at its first use; a broken library must not
+    // stop a change.
+    std::string library = scratch.Path("lib");
+    ASSERT_EQ(mkdir(library.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteBytes(library + "/libsqlite3.so.0", "not a library"));
     const Case cases[] = {
         {"journal off", "off", nullptr, false, ""},
         {"a file that is not a journal", "", "notes, not a journal", false, "user.jnl is not a journal"},
         {"another SQLite database", "", nullptr, false, "user.jnl is not a journal"},
         {"a folder it cannot be made in", noFolder, nullptr, false, "user.jnl cannot be made"},
         {"held locked by another", "", nullptr, true, "user.jnl cannot be written"},
+        {"no SQLite library", "", nullptr, false, "the SQLite library cannot be loaded", true},
     };
     std::vector<UserRecord> board = Board();
     std::vector<UserRecord> swept = {WithFlags(board[0], 1), board[1], WithFlags(board[2], 1), board[3],
@@ -234,7 +241,9 @@ TEST(Journal, AChangeReachesTheFileWhateverBecomesOfTheJournal) {
         UsersRun run;
         {
             std::unique_ptr<JournalLock> lock(c.lock ? new JournalLock(scratch.Path("user.jnl")) : nullptr);
+            if (c.noLibrary) setenv("LD_LIBRARY_PATH", library.c_str(), 1);
             run = RunUsers({"sweep", "--older-than", "30", "--apply"}, scratch.dir);
+            if (c.noLibrary) unsetenv("LD_LIBRARY_PATH");
         }
         SetJournal(nullptr);
         EXPECT_EQ(run.Code, 0) << run.Err;

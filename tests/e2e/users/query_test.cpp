@@ -4,6 +4,7 @@
 // nothing; sql's JSON and CSV parse with standard readers and its table
 // fits 80 columns; a record-number constraint reads only what it needs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -249,6 +250,31 @@ TEST(Query, RecordNumberConstraintsReadOnlyWhatTheyNeed) {
     EXPECT_EQ(BytesRead(scratch.dir, {"list", "--where", "Record BETWEEN 10 AND 19", "--format", "csv"}),
               10L * RecordSize);
     EXPECT_EQ(BytesRead(scratch.dir, {"sql", "SELECT Name FROM callers WHERE Record IN (5, 1900)"}), 2L * RecordSize);
+}
+
+// SQLite is loaded at its first use: without it the plain listing and
+// export still work, and a query says why it cannot run.
+TEST(Query, WithoutTheSQLiteLibraryOnlyQueriesFail) {
+    BoardFolder board;
+    std::string library = board.scratch.Path("lib");
+    ASSERT_EQ(mkdir(library.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteBytes(library + "/libsqlite3.so.0", "not a library"));
+    setenv("LD_LIBRARY_PATH", library.c_str(), 1);
+    UsersRun list = board.Run({"list", "--format", "json"});
+    UsersRun exported = board.Run({"export", "--format", "csv"});
+    UsersRun where = board.Run({"list", "--where", "TimesCalled > 100"});
+    UsersRun sql = board.Run({"sql", "SELECT count(*) FROM callers"});
+    unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(list.Code, 0) << list.Err;
+    EXPECT_EQ(Records(list), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(exported.Code, 0) << exported.Err;
+    EXPECT_NE(exported.Out.find("Bob Baker"), std::string::npos);
+    for (const UsersRun* run : {&where, &sql}) {
+        EXPECT_NE(run->Code, 0);
+        EXPECT_EQ(run->Out, "");
+        EXPECT_NE(run->Err.find("cannot start SQLite: the SQLite library cannot be loaded"), std::string::npos)
+            << run->Err;
+    }
 }
 
 }  // namespace
