@@ -158,15 +158,23 @@ void PrintChange(unsigned long number, const UserRecord& before, const UserRecor
 
 const unsigned RunRecords = 728;  // about 128 KB, a block of the scan
 
-// Neighbouring changed records waiting to be written together, and the
-// counts of what the writes did.
+// Runs whose journal entries are committed together before the first of
+// them is written: a commit (and its flush) for about 1 MB of records
+// rather than for each run.
+const unsigned BatchRuns = 8;
+
+// Neighbouring changed records waiting to be written together, in up to
+// BatchRuns runs, and the counts of what the writes did.
 struct Writer {
     int File = -1;
     std::string Path;
     const std::vector<Assignment>* Assignments = nullptr;
     Journal* Changes = nullptr;  // the journal the writes are entered in first
     const WriteHooks* Hooks = nullptr;
-    unsigned First = 0, Count = 0;
+    unsigned Runs = 0;                     // runs gathered, the last one still growing
+    unsigned First[BatchRuns] = {};        // each run's first record number
+    unsigned Count[BatchRuns] = {};        // and its records
+    unsigned Used = 0;                     // records gathered in all the runs
     unsigned long Changed = 0;             // records written with a change
     unsigned long Merged = 0;              // of them, records the board had rewritten meanwhile
     unsigned long Moved = 0;               // slots holding another caller by the time of the write
@@ -174,8 +182,8 @@ struct Writer {
     unsigned long NotSaved = 0;            // held locked all the wait, or cut off the file
     bool Stopped = false;  // a read failed, or the name leads to no file: nothing more written
     std::string Problem;   // why it stopped
-    UserRecord Before[RunRecords];
-    UserRecord After[RunRecords];
+    UserRecord Before[BatchRuns * RunRecords];
+    UserRecord After[BatchRuns * RunRecords];
 };
 
 // A slot the board rewrote since it was read: still the same caller, the
@@ -193,8 +201,8 @@ void Remake(void* context, uint32_t, const UserRecord& asRead, const UserRecord&
     if (std::memcmp(out, &fresh, RecordSize) != 0) ++w->RunMerged;
 }
 
-void FlushRun(Writer* w) {
-    if (w->Count == 0 || w->Stopped) return;
+void WriteRun(Writer* w, unsigned first, unsigned count, UserRecord* before, UserRecord* after) {
+    if (w->Stopped) return;
     // Another program's purge may swap a new file in under the name: the
     // run then goes into the file now there, where a slot that holds
     // another caller is left alone. What went in before the swap the purge
@@ -202,42 +210,67 @@ void FlushRun(Writer* w) {
     RunResult result;
     for (int tries = 0;; ++tries) {
         w->RunMerged = w->RunMoved = 0;
-        result = RewriteRun(w->File, w->Path.c_str(), uint16_t(w->First), w->Count, w->Before,
-                            w->After, Remake, w, w->Hooks);
+        result = RewriteRun(w->File, w->Path.c_str(), uint16_t(first), count, before, after, Remake, w,
+                            w->Hooks);
         if (!result.Replaced) break;
         if (tries == 2 || FollowFileName(&w->File, w->Path.c_str()) != FileReopened) {
             w->Stopped = true;
             w->Problem = tries == 2 ? "replaced again and again under its name before record " +
-                                          std::to_string(w->First)
+                                          std::to_string(first)
                                     : "replaced by a file that cannot be opened before record " +
-                                          std::to_string(w->First);
+                                          std::to_string(first);
             return;
         }
         Warn(w->Path, "replaced under its name; writing into the new file from record " +
-                          std::to_string(w->First));
+                          std::to_string(first));
         w->Changes->UserFile = w->File;
     }
     if (result.ReadFailed) {
         w->Stopped = true;
-        w->Problem = "read error before record " + std::to_string(w->First);
+        w->Problem = "read error before record " + std::to_string(first);
     }
     w->NotSaved += result.NotSaved;
     for (unsigned i = 0; i < result.Written; ++i)
-        if (std::memcmp(&w->Before[i], &w->After[i], RecordSize) != 0) ++w->Changed;
+        if (std::memcmp(&before[i], &after[i], RecordSize) != 0) ++w->Changed;
     if (result.Written) {
         w->Merged += w->RunMerged;
         w->Moved += w->RunMoved;
     }
-    w->Count = 0;
+}
+
+// Stages the entries of every gathered run in the journal, commits them
+// at once, then writes the runs. A record the board rewrote meanwhile
+// gets entries of its own at its write; staged ones no write came with
+// are marked failed as the journal's run ends.
+void FlushRuns(Writer* w) {
+    if (w->Used == 0 || w->Stopped) return;
+    if (w->Changes && w->Changes->Action && w->Changes->State != JournalOff) {
+        std::vector<SlotChange> changes(w->Used);
+        for (unsigned r = 0, i = 0; r < w->Runs; ++r)
+            for (unsigned k = 0; k < w->Count[r]; ++k, ++i)
+                changes[i] = SlotChange{SlotRewritten, w->First[r] + k, &w->Before[i], &w->After[i]};
+        JournalExpect(w->Changes, changes.data(), w->Used);
+        JournalCommitExpected(w->Changes);
+    }
+    for (unsigned r = 0, i = 0; r < w->Runs; i += w->Count[r], ++r)
+        WriteRun(w, w->First[r], w->Count[r], &w->Before[i], &w->After[i]);
+    w->Runs = w->Used = 0;
 }
 
 void AddToRun(Writer* w, unsigned long number, const UserRecord& before, const UserRecord& after) {
-    if (w->Count == RunRecords || (w->Count && number != w->First + w->Count)) FlushRun(w);
+    unsigned last = w->Runs - 1;
+    bool extends = w->Runs && w->Count[last] < RunRecords && number == w->First[last] + w->Count[last];
+    if (!extends && w->Runs == BatchRuns) FlushRuns(w);
     if (w->Stopped) return;
-    if (w->Count == 0) w->First = unsigned(number);
-    w->Before[w->Count] = before;
-    w->After[w->Count] = after;
-    ++w->Count;
+    if (!extends) {
+        last = w->Runs++;
+        w->First[last] = unsigned(number);
+        w->Count[last] = 0;
+    }
+    w->Before[w->Used] = before;
+    w->After[w->Used] = after;
+    ++w->Count[last];
+    ++w->Used;
 }
 
 // The records chosen, one after another: by number, or through the scan.
@@ -278,7 +311,7 @@ int SetCommand(const UsersOptions& options) {
     int code = ReadAssignments(options, &assignments);
     if (code != ExitDone) return code;
 
-    static Writer writer;  // two runs of records: too large for the stack
+    static Writer writer;  // runs of records: too large for the stack
     writer.Path = options.Path;
     writer.Assignments = &assignments;
     if (options.Apply) {
@@ -341,8 +374,8 @@ int SetCommand(const UsersOptions& options) {
     }
     bool readFailed = chooser.ReadFailed || chooser.Scan.ReadFailed;
     bool queryFailed = !chooser.Scan.QueryError.empty();
-    // A run waiting when the reading failed is not written.
-    if (!readFailed && !queryFailed) FlushRun(&writer);
+    // Runs waiting when the reading failed are not written.
+    if (!readFailed && !queryFailed) FlushRuns(&writer);
     if (options.Apply) EndJournal(&journal, options.Path);
     if (queryFailed) {
         code = ScanOutcome(chooser.Scan, options.Path);  // said, and nothing printed stays

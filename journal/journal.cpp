@@ -569,6 +569,7 @@ void JournalExpect(Journal* j, const SlotChange* changes, unsigned count) {
             return;
         }
         j->Staging = true;
+        j->StagedFrom = j->Expected.size();
     }
     SortTags(j);
     PendingCount = 0;
@@ -585,7 +586,7 @@ void JournalExpect(Journal* j, const SlotChange* changes, unsigned count) {
     if (!ok) {
         Abandon(j, j->StagingMadeRun);
         j->Staging = false;
-        j->Expected.clear();
+        j->Expected.resize(j->StagedFrom);  // what earlier commits staged stays
         j->RunMissed = true;
     }
 }
@@ -595,12 +596,12 @@ void JournalCommitExpected(Journal* j) {
     j->Staging = false;
     if (!Exec(j, "COMMIT")) {
         SqlFail(j, "cannot be written");
-        // Nothing staged is in: the writes commit their own entries.
+        // Nothing staged now is in: the writes commit their own entries.
         Abandon(j, j->StagingMadeRun);
-        j->Expected.clear();
+        j->Expected.resize(j->StagedFrom);
         return;
     }
-    for (const JournalExpected& e : j->Expected) j->RunEntries += e.Count;
+    for (size_t i = j->StagedFrom; i < j->Expected.size(); ++i) j->RunEntries += j->Expected[i].Count;
     j->ExpectedNext = 0;
     // Looked up by record number as the writes come.
     std::vector<JournalExpected>& v = j->Expected;

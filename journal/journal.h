@@ -78,6 +78,7 @@ struct Journal {
     unsigned RunEntries = 0;       // entries committed for it
     bool Staging = false;          // inside JournalExpect's transaction
     bool StagingMadeRun = false;   // which put the run's row in
+    size_t StagedFrom = 0;         // the first of Expected that this transaction stages
     std::vector<int64_t> WriteIds;  // the entries of the write in progress
     std::vector<JournalExpected> Expected;
     size_t ExpectedNext = 0;       // where the next write's staged change most likely is
@@ -129,7 +130,9 @@ bool JournalEndRun(Journal* journal);
 // entries are exactly staged ones commits nothing more; one that differs
 // (a record the board rewrote meanwhile) commits its own before its bytes
 // go out. Staged entries no write came with are marked failed at
-// JournalEndRun. Call between JournalBeginRun and the first write.
+// JournalEndRun. Call between JournalBeginRun and the first write; a run
+// may stage and commit again after writes, each time for writes still to
+// come.
 void JournalExpect(Journal* journal, const SlotChange* changes, unsigned count);
 void JournalCommitExpected(Journal* journal);
 

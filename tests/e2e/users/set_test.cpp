@@ -200,31 +200,42 @@ TEST_F(SetBoard, BoardRewritingARecordMeanwhileKeepsItsChange) {
         int Code;
         std::string Out;
         std::string Err;
-        bool Replaces = false;  // the board renames a new file over the name
+        bool Replaces;  // the board renames a new file over the name
+        // The journal's entries: set's entries are staged before the run
+        // is written, and those of record 3 no longer hold once the board
+        // rewrote it: only what reached the file may be in the history.
+        std::multiset<std::string> Entries;
     } cases[] = {
         {"rewritten at log-off",
          {"set", "3", "UploadedK", "777", "set", "3", "TimesCalled", "77"},
          0,
          "3 records changed\n1 of them was merged with the board's update\n",
-         ""},
+         "",
+         false,
+         {"2 MsgArea 1 9", "2 TimesCalled 40 5", "3 MsgArea 1 9", "3 TimesCalled 77 5", "4 MsgArea 1 9",
+          "4 TimesCalled 40 5"}},
         {"another caller in the slot",
          {"set", "3", "Name", "Zed Zulu"},
          1,
          "2 records changed\n",
-         "1 record holds another caller by now; left as it is"},
+         "1 record holds another caller by now; left as it is",
+         false,
+         {"2 MsgArea 1 9", "2 TimesCalled 40 5", "4 MsgArea 1 9", "4 TimesCalled 40 5"}},
         // The old file's lock goes with it; set finds the name taken.
         {"replaced under its name",
          {"set", "3", "UploadedK", "777", "replace"},
          0,
          "3 records changed\n1 of them was merged with the board's update\n",
          "replaced under its name; writing into the new file from record 2",
-         true},
+         true,
+         {"2 MsgArea 1 9", "2 TimesCalled 40 5", "3 MsgArea 1 9", "3 TimesCalled 40 5", "4 MsgArea 1 9",
+          "4 TimesCalled 40 5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::string file = scratch.Path("user.bbs");
         ASSERT_TRUE(WriteCallerFile(file, Board()));
-        for (const char* name : {"held", "release", "trace", "before"})
+        for (const char* name : {"held", "release", "trace", "before", "user.jnl", "user.jnl-wal", "user.jnl-shm"})
             unlink(scratch.Path(name).c_str());
         ASSERT_EQ(link(file.c_str(), scratch.Path("before").c_str()), 0);  // the file set opened
         std::vector<std::string> board = {
@@ -263,7 +274,45 @@ TEST_F(SetBoard, BoardRewritingARecordMeanwhileKeepsItsChange) {
         std::vector<UserRecord> old = Board();
         SetWord(old[2].UploadedK, 777);
         EXPECT_EQ(ReadFileBytes(scratch.Path("before")), c.Replaces ? Join(old) : Join(expected));
+        std::multiset<std::string> entries;
+        for (const auto& e : HistoryJson(scratch))
+            entries.insert(std::to_string(e["Record"].get<int>()) + " " + e["Field"].get<std::string>() + " " +
+                           e["Old"].dump() + " " + e["New"].dump());
+        EXPECT_EQ(entries, c.Entries);
     }
+}
+
+// Records apart are runs of their own, more than one commit of the
+// journal holds: the entries still make one run, each field once, and
+// undoing the run gives the file back.
+TEST_F(SetBoard, ManySeparateRunsAreOneRunInTheJournal) {
+    std::vector<UserRecord> callers;
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "Caller " + std::string(1, char('A' + i % 26)) + std::to_string(i);
+        callers.push_back(MakeCaller(name.c_str(), "Waco Tx", "14 Feb 95  08:15:42"));
+        SetWord(callers.back().MsgArea, 1);
+    }
+    ASSERT_TRUE(WriteCallerFile(scratch.Path("user.bbs"), callers));
+    UsersRun run = Set({"--where", "Record % 2 = 1", "MsgArea=9", "--apply"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, "20 records changed\n");
+    std::vector<UserRecord> expected = callers;
+    for (size_t i = 0; i < expected.size(); i += 2) SetWord(expected[i].MsgArea, 9);
+    EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), Join(expected));
+    nlohmann::json entries = HistoryJson(scratch);
+    std::set<int> records, runs;
+    for (const auto& e : entries) {
+        records.insert(e["Record"].get<int>());
+        runs.insert(e["Run"].get<int>());
+        EXPECT_EQ(e["Field"], "MsgArea");
+    }
+    EXPECT_EQ(entries.size(), 20u);
+    EXPECT_EQ(records.size(), 20u);
+    EXPECT_TRUE(records.count(1) && records.count(39) && !records.count(2));
+    ASSERT_EQ(runs.size(), 1u);
+    run = RunUsers({"undo", "--run", std::to_string(*runs.begin())}, scratch.dir);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(ReadFileBytes(scratch.Path("user.bbs")), Join(callers));
 }
 
 }  // namespace
