@@ -19,6 +19,7 @@
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/scratch_dir.h"
 #include "tests/harness/vterm_screen.h"
+#include "tests/support/boardwriter.h"
 #include "tools/callerfile.h"
 
 extern char** environ;
@@ -45,31 +46,7 @@ std::vector<UserRecord> FiveCallers() {
     return records;
 }
 
-// Runs the board's stand-in on file with steps; returns its pid, or -1.
-pid_t StartBoard(const std::string& file, const std::vector<std::string>& steps) {
-    std::vector<std::string> args = {BOARD_WRITER_BINARY, file};
-    args.insert(args.end(), steps.begin(), steps.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, BOARD_WRITER_BINARY, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-// Waits for the stand-in to finish; its exit code, or -1.
-int FinishBoard(pid_t pid) {
-    int status;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int RunBoard(const std::string& file, const std::vector<std::string>& steps) {
-    return FinishBoard(StartBoard(file, steps));
-}
-
 bool Touch(const std::string& path) { return WriteCallerFile(path, {}); }
-
 
 // A text typed into a field: its characters and a zero over the old text,
 // whose bytes behind the zero stay.

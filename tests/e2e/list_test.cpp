@@ -17,6 +17,7 @@
 #include "tests/e2e/editor_session.h"
 #include "tests/harness/pty_runner.h"
 #include "tests/harness/vterm_screen.h"
+#include "tests/support/boardwriter.h"
 #include "tools/callerfile.h"
 #include "userfile/fields.h"
 
@@ -346,20 +347,6 @@ TEST_F(CallerList, SavesAChangedRecordFirst) {
     EXPECT_EQ(ReadCallerFile(scratch.Path("user.bbs")).size(), 7u);
     ASSERT_TRUE(PtyType(&s, "q"));
     EXPECT_EQ(PtyWaitExit(&s), 0);
-}
-
-// Runs the board's stand-in on file with steps to their end; its exit code.
-int RunBoard(const std::string& file, const std::vector<std::string>& steps) {
-    std::vector<std::string> args = {BOARD_WRITER_BINARY, file};
-    args.insert(args.end(), steps.begin(), steps.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status;
-    if (posix_spawn(&pid, BOARD_WRITER_BINARY, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(CallerList, FollowsTheBoardsAppendAndRewrite) {

@@ -14,6 +14,7 @@
 
 #include "tests/e2e/editor_session.h"
 #include "tests/e2e/users/users_run.h"
+#include "tests/support/boardwriter.h"
 
 extern char** environ;
 
@@ -35,23 +36,6 @@ std::vector<UserRecord> Callers() {
         records.push_back(r);
     }
     return records;
-}
-
-pid_t StartBoard(const std::string& file, const std::vector<std::string>& steps) {
-    std::vector<std::string> args = {BOARD_WRITER_BINARY, file};
-    args.insert(args.end(), steps.begin(), steps.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, BOARD_WRITER_BINARY, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-int FinishBoard(pid_t pid) {
-    int status;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(ListMarks, WrittenAndShownWhileTheBoardWritesTheSameRecord) {
