@@ -58,3 +58,15 @@ bool StraceWorks() {
                               std::system("/usr/bin/strace -o /dev/null /bin/true >/dev/null 2>&1") == 0;
     return works;
 }
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}

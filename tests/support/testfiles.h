@@ -31,6 +31,9 @@ std::string Bytes(const UserRecord& record);
 // Writes bytes as the file path, replacing it; false when it could not.
 bool WriteBytes(const std::string& path, const std::string& bytes);
 
+// The lines of text, without their LF; a last line without one counts.
+std::vector<std::string> SplitLines(const std::string& text);
+
 // True when path exists as anything, a dangling link included.
 bool Exists(const std::string& path);
 

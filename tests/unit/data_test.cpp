@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/commandtable.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ std::string ReadWholeFile(const char* path) {
     while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
     std::fclose(f);
     return bytes;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
 }
 
 bool IsMarker(const std::string& line) { return line.size() >= 2 && line[0] == '\\'; }

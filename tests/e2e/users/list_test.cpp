@@ -129,18 +129,6 @@ TEST(List, TableFitsEightyColumnsAndConvertsOnlyUnderUtf8) {
     EXPECT_NE(plain.Out.find("Jos\x82 Cruz"), std::string::npos);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The table as sysop-users writes it to a terminal that reports columns
 // (0: a terminal that reports no size), with the environment changes given.
 std::string TableOnTerminal(const std::string& dir, int columns, const std::vector<std::string>& env) {
@@ -195,7 +183,7 @@ TEST(List, TableFitsTheWidthWhateverTheValues) {
         } else {
             out = TableOnTerminal(scratch.dir, c.columns, c.env);
         }
-        std::vector<std::string> lines = Lines(out);
+        std::vector<std::string> lines = SplitLines(out);
         ASSERT_EQ(lines.size(), board.size() + 2) << out;
         size_t longest = 0;
         for (const std::string& line : lines) {
@@ -233,7 +221,7 @@ TEST(List, ColumnsAreAsWideAsTheValuesShown) {
     WriteBytes(scratch.Path("user.bbs"), Join(Board()));
     UsersRun run = RunUsers({"list", "--name", "smith"}, scratch.dir, "C");
     ASSERT_EQ(run.Code, 0) << run.Err;
-    std::vector<std::string> lines = Lines(run.Out);
+    std::vector<std::string> lines = SplitLines(run.Out);
     ASSERT_EQ(lines.size(), 4u) << run.Out;
     EXPECT_EQ(lines[0], "Rec  Name      City     Priv   Last call Days Calls Credit Debit Areas");
     EXPECT_EQ(lines[1].substr(0, 31), "  1  Ann Smith Waco Tx  Normal ") << lines[1];
