@@ -439,7 +439,6 @@ void Before(void* context, const SlotChange* changes, unsigned count) {
     }
     PendingCount = 0;
     if (!began) return;
-    j->RunEntries += unsigned(j->NextId - firstId);
     for (int64_t id = firstId; id < j->NextId; ++id) j->WriteIds.push_back(id);
 }
 
@@ -532,7 +531,6 @@ void JournalBeginRun(Journal* j, const char* action) {
     j->RunTime = UtcNow();
     j->Run = 0;
     j->RunMissed = false;
-    j->RunEntries = 0;
     j->Staging = false;
     j->WriteIds.clear();
     j->Expected.clear();
@@ -601,7 +599,6 @@ void JournalCommitExpected(Journal* j) {
         j->Expected.resize(j->StagedFrom);
         return;
     }
-    for (size_t i = j->StagedFrom; i < j->Expected.size(); ++i) j->RunEntries += j->Expected[i].Count;
     j->ExpectedNext = 0;
     // Looked up by record number as the writes come.
     std::vector<JournalExpected>& v = j->Expected;

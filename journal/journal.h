@@ -75,7 +75,6 @@ struct Journal {
     int64_t RunTime = 0;           // UTC seconds of its start
     int64_t Run = 0;               // its number, once its first entry is in
     bool RunMissed = false;        // a change of the run reached the file without its entry
-    unsigned RunEntries = 0;       // entries committed for it
     bool Staging = false;          // inside JournalExpect's transaction
     bool StagingMadeRun = false;   // which put the run's row in
     size_t StagedFrom = 0;         // the first of Expected that this transaction stages
