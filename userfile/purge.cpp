@@ -262,6 +262,13 @@ PurgeOutcome BuildTemporaries(int file, const std::string& openedPath, const std
     *count = 0;
     RemovedBytes.clear();
     RemovedNumbers.clear();
+    // Room for every record at once: growing by doubling would copy
+    // megabytes and fault in fresh pages at each step. Untouched room
+    // costs no memory.
+    if (keepRemoved) {
+        RemovedBytes.reserve(records);
+        RemovedNumbers.reserve(records);
+    }
     bool full = false, readFailed = false;
     unsigned number = 0;  // the last record taken from the user file
     while (!full && number < records) {
@@ -474,13 +481,20 @@ PurgeResult PurgeUserFile(int file, const std::string& openedPath, const WriteHo
         // Whoever listens hears of the removed records before the swap, and
         // of whether it happened.
         std::vector<SlotChange> changes;
-        if (listening)
+        if (listening) {
+            changes.reserve(RemovedBytes.size());
             for (size_t i = 0; i < RemovedBytes.size(); ++i)
                 changes.push_back(SlotChange{SlotRemoved, RemovedNumbers[i], &RemovedBytes[i], nullptr});
+        }
         unsigned told = unsigned(changes.size());
         if (listening && hooks->Before && told) hooks->Before(hooks->Context, changes.data(), told);
         bool swapped = FileReplace(names.Temp.c_str(), userPath.c_str()) == 0;
         if (listening && hooks->After && told) hooks->After(hooks->Context, changes.data(), told, swapped);
+        // The copies were for the hooks alone: the editor runs on after a
+        // purge and should not keep megabytes of removed records.
+        std::vector<SlotChange>().swap(changes);
+        std::vector<UserRecord>().swap(RemovedBytes);
+        std::vector<uint32_t>().swap(RemovedNumbers);
         if (!swapped) {
             FileClose(temp);
             FileClose(old);
