@@ -599,7 +599,9 @@ void JournalCommitExpected(Journal* j) {
         j->Expected.resize(j->StagedFrom);
         return;
     }
-    j->ExpectedNext = 0;
+    // The writes to come start where this staging did (the lookup checks,
+    // so a sort below that moves them costs only the fast path).
+    j->ExpectedNext = j->StagedFrom;
     // Looked up by record number as the writes come.
     std::vector<JournalExpected>& v = j->Expected;
     bool sorted = true;
