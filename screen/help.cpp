@@ -42,7 +42,9 @@ void PutHelpText(const char* line) {
 // The next byte with bit 7 cleared, or 0 at the end of the text.
 unsigned char ReadHelpByte(int handle) {
     if (HelpBufferPos >= HelpBufferFill || HelpBufferFill == 0) {
-        HelpBufferFill = uint16_t(FileRead(handle, HelpBuffer, sizeof HelpBuffer));
+        // A failed read (-1) ends the text as its end does.
+        int got = FileRead(handle, HelpBuffer, sizeof HelpBuffer);
+        HelpBufferFill = got > 0 ? uint16_t(got) : 0;
         if (HelpBufferFill == 0) return 0;
         HelpBufferPos = 0;
     }
