@@ -163,7 +163,7 @@ int Prune(Journal* journal, const UsersOptions& options) {
 
 int HistoryCommand(const UsersOptions& options) {
     Journal journal;
-    JournalAttach(&journal, options.Path, -1, "sysop-users");
+    JournalAttach(&journal, options.Path, "sysop-users");
     int code;
     if (!options.PruneBefore.empty()) {
         code = Prune(&journal, options);

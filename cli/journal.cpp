@@ -7,8 +7,8 @@
 #include "cli/users.h"
 #include "journal/journal.h"
 
-void BeginJournal(Journal* journal, const std::string& path, int file, const char* action) {
-    JournalAttach(journal, path, file, "sysop-users");
+void BeginJournal(Journal* journal, const std::string& path, const char* action) {
+    JournalAttach(journal, path, "sysop-users");
     JournalBeginRun(journal, action);
 }
 

@@ -92,7 +92,7 @@ int PurgeCommand(const UsersOptions& options) {
         }
     }
     Journal journal;
-    BeginJournal(&journal, options.Path, file, "purge");
+    BeginJournal(&journal, options.Path, "purge");
     WriteHooks hooks = JournalHooks(&journal);
     PurgeResult result = PurgeUserFile(file, options.Path, &hooks);
     EndJournal(&journal, options.Path);
@@ -135,7 +135,7 @@ int UnpurgeCommand(const UsersOptions& options) {
     int file = OpenForWriting(options.Path);
     if (file < 0) return ExitProblems;
     Journal journal;
-    BeginJournal(&journal, options.Path, file, "unpurge");
+    BeginJournal(&journal, options.Path, "unpurge");
     auto refuse = [&](const std::string& path, const std::string& message) {
         JournalDetach(&journal);
         FileClose(file);

@@ -223,7 +223,6 @@ void WriteRun(Writer* w, unsigned first, unsigned count, UserRecord* before, Use
         }
         Warn(w->Path, "replaced under its name; writing into the new file from record " +
                           std::to_string(first));
-        w->Changes->UserFile = w->File;
     }
     if (result.ReadFailed) {
         w->Stopped = true;
@@ -354,7 +353,7 @@ int SetCommand(const UsersOptions& options) {
     Journal journal;
     WriteHooks hooks{};
     if (options.Apply) {
-        BeginJournal(&journal, options.Path, writer.File, "set");
+        BeginJournal(&journal, options.Path, "set");
         hooks = JournalHooks(&journal);
         writer.Changes = &journal;
         writer.Hooks = &hooks;

@@ -48,11 +48,10 @@ int Apply(const UsersOptions& options) {
     // which holds what it marked before the swap already.
     WalkResult result;
     Journal journal;
-    BeginJournal(&journal, options.Path, file, "sweep");
+    BeginJournal(&journal, options.Path, "sweep");
     for (int tries = 0;; ++tries) {
         uint16_t last = 0;
         WalkHooks hooks{StopOnSecondPass, nullptr, &last};
-        journal.UserFile = file;
         result = JournalMarkOldCallers(&journal, file, options.Path.c_str(), 0, options.Days, hooks);
         if (result.Outcome != WalkReplaced) break;
         std::string stopped = "; " + std::to_string(result.Marked) + " marked before, the rest not looked at";

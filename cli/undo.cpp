@@ -49,7 +49,7 @@ int UndoCommand(const UsersOptions& options) {
     int file = OpenForWriting(options.Path);
     if (file < 0) return ExitProblems;
     Journal journal;
-    JournalAttach(&journal, options.Path, file, "sysop-users");
+    JournalAttach(&journal, options.Path, "sysop-users");
     auto refuse = [&](const std::string& message) {
         JournalDetach(&journal);
         FileClose(file);

@@ -133,9 +133,9 @@ bool ReadsWhole(const std::string& path, const std::string& outcome);
 int OpenForWriting(const std::string& path, bool* finished = nullptr);
 
 struct Journal;
-// Attaches the journal of the user file at path, open as file, and begins
+// Attaches the journal of the user file at path and begins
 // the run of one command done as action.
-void BeginJournal(Journal* journal, const std::string& path, int file, const char* action);
+void BeginJournal(Journal* journal, const std::string& path, const char* action);
 // Ends the run, with a warning on standard error when some change written
 // is not journaled.
 void EndJournal(Journal* journal, const std::string& path);

@@ -88,7 +88,6 @@ void MarkOldFrom(FormState* form, uint16_t days) {
     BeginJournalRun(form, "mark old");
     WalkResult result;
     for (int tries = 0;; ++tries) {
-        form->Changes.UserFile = form->File;
         result = JournalMarkOldCallers(&form->Changes, form->File, form->Path.c_str(), form->Number, days,
                                        driver.Hooks);
         if (result.Outcome != WalkReplaced || tries == 2 || !FollowUserFile(form)) break;
@@ -144,7 +143,6 @@ void RunPurge(FormState* form, const std::string& openedPath) {
     PurgeResult result = PurgeUserFile(form->File, openedPath, &hooks);
     bool journaled = EndJournalRun(form);
     form->File = result.File;
-    form->Changes.UserFile = result.File;
     // Refused before anything was read: the record shown is still the
     // file's, unless the file is another one now.
     bool reread = result.Reopened;

@@ -30,9 +30,6 @@ void ShowFormRecord(const FormState& form) {
 }
 
 WriteHooks BeginJournalRun(FormState* form, const char* action) {
-    // A purge or a replaced file opens another handle: a journal made now
-    // takes the owner and mode of the file open now.
-    form->Changes.UserFile = form->File;
     JournalBeginRun(&form->Changes, action);
     return JournalHooks(&form->Changes);
 }

@@ -87,7 +87,6 @@ void AskUndo(FormState* form, const JournalEntry& entry) {
         return;
     }
     FollowUserFile(form);
-    form->Changes.UserFile = form->File;
     std::vector<UndoResult> results;
     bool journaled;
     if (!UndoEntries(&form->Changes, form->File, {entry.Id}, &results, &journaled) || results.empty()) {

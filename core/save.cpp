@@ -32,7 +32,6 @@ bool SaveFirst(FormState* form) {
     WriteHooks hooks = BeginJournalRun(form, form->InFile ? "edit" : "new");
     SaveResult result;
     for (int tries = 0;; ++tries) {
-        form->Changes.UserFile = form->File;
         result = form->InFile
                      ? SaveRecordTo(form->File, form->Path.c_str(), form->Number, form->AsRead, form->Record, &hooks)
                      : AppendRecordTo(form->File, form->Path.c_str(), form->Record, &hooks);

@@ -114,7 +114,7 @@ bool StartEditor(FormState* form, const std::string& userPath,
     // temporary names belong in the old-records file before anything else
     // happens to this file.
     FinishResult finished = FinishEarlierPurge(form->File, form->Path);
-    JournalAttach(&form->Changes, form->Path, form->File, "sysop");
+    JournalAttach(&form->Changes, form->Path, "sysop");
     WriteDateStamp(TodayStamp);
     DrawEditorForm();
     ShowStatus(Banner);

@@ -194,11 +194,15 @@ bool OpenDb(Journal* j, bool forWriting) {
 }
 
 // Makes the journal's file new, with the user file's owner, group and
-// mode: it holds what the user file holds, passwords too.
+// mode: it holds what the user file holds, passwords too. The user file is
+// taken by its name: a journal is made at a write, which has just checked
+// under its lock that the name leads to the file it writes, so whatever
+// handle the program holds now (another one after a purge or a replaced
+// file) it is the same file.
 bool MakeFile(Journal* j) {
     int handle = FileCreateExclusive(j->Path.c_str());
     if (handle < 0) return FileExists(j->Path.c_str()) ? true : Fail(j, "cannot be made");
-    bool kept = j->UserFile < 0 || FileCopyOwnerAndMode(handle, j->UserFile) == 0;
+    bool kept = FileCopyOwnerAndModeOf(handle, j->UserPath.c_str()) == 0;
     FileClose(handle);
     if (!kept) {
         FileDelete(j->Path.c_str());
@@ -471,11 +475,10 @@ std::string JournalPathFor(const std::string& userPath) {
     return old.substr(0, old.size() - 4) + ".jnl";
 }
 
-void JournalAttach(Journal* j, const std::string& userPath, int userFile, const char* program) {
+void JournalAttach(Journal* j, const std::string& userPath, const char* program) {
     JournalDetach(j);
     j->Path = JournalPathFor(userPath);
     j->UserPath = userPath;
-    j->UserFile = userFile;
     j->Program = program;
     j->Who = LoginName();
     j->Problem.clear();

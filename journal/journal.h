@@ -51,8 +51,8 @@ struct JournalUndoTag {
 struct Journal {
     JournalState State = JournalOff;
     std::string Path;      // the journal's file; empty when off
-    std::string UserPath;  // the user file as named, which writes check still leads to the file open
-    int UserFile = -1;     // the user file, whose owner, group and mode a new journal takes
+    std::string UserPath;  // the user file as named, which writes check still leads to the file open;
+                           // a new journal takes its owner, group and mode
     const char* Program = "";
     std::string Who;       // the login name the entries are made under
     std::string Problem;   // why the last change could not be journaled: "is not a journal", ...
@@ -90,11 +90,11 @@ struct Journal {
 // its extension replaced by ".jnl".
 std::string JournalPathFor(const std::string& userPath);
 
-// Attaches journal to the user file at userPath, open as userFile, for
+// Attaches journal to the user file at userPath, for
 // program ("sysop", "sysop-users"). Finds the journal's path and whether
 // the file there is a journal (JournalNotOne with Problem set when it is
 // not); makes and writes nothing yet.
-void JournalAttach(Journal* journal, const std::string& userPath, int userFile, const char* program);
+void JournalAttach(Journal* journal, const std::string& userPath, const char* program);
 
 // Folds a large log back (JournalTidy) and closes the journal's database;
 // the journal is off afterwards.

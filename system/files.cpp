@@ -269,9 +269,11 @@ int FileCreateExclusive(const char* name) {
     return fd < 0 ? -1 : fd;
 }
 
-int FileCopyOwnerAndMode(int handle, int model) {
-    struct stat st, mine;
-    if (fstat(model, &st) != 0 || fstat(handle, &mine) != 0) return -1;
+namespace {
+
+int TakeOwnerAndMode(int handle, const struct stat& st) {
+    struct stat mine;
+    if (fstat(handle, &mine) != 0) return -1;
     int rc = 0;
     // Owner first: a change of owner may clear set-id bits that the mode
     // then puts back.
@@ -280,4 +282,18 @@ int FileCopyOwnerAndMode(int handle, int model) {
         rc = -1;
     if (fchmod(handle, st.st_mode & 07777) != 0) rc = -1;
     return rc;
+}
+
+}  // namespace
+
+int FileCopyOwnerAndMode(int handle, int model) {
+    struct stat st;
+    if (fstat(model, &st) != 0) return -1;
+    return TakeOwnerAndMode(handle, st);
+}
+
+int FileCopyOwnerAndModeOf(int handle, const char* modelName) {
+    struct stat st;
+    if (stat(modelName, &st) != 0) return -1;
+    return TakeOwnerAndMode(handle, st);
 }

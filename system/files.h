@@ -83,6 +83,8 @@ int FileCreateExclusive(const char* name);
 // the file open as model. 0, or -1 when one of them could not be kept (the
 // bits are set all the same).
 int FileCopyOwnerAndMode(int handle, int model);
+// The same from the file named modelName (a link followed).
+int FileCopyOwnerAndModeOf(int handle, const char* modelName);
 
 // The absolute path of the running program, or "" when it cannot be told.
 std::string RunningProgramPath();

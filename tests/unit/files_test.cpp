@@ -341,6 +341,14 @@ TEST_F(FileLayer, OwnerAndModeCopiedFromTheModel) {
     EXPECT_EQ(b.st_gid, a.st_gid);
     FileClose(h);
     FileClose(model);
+    // By name, the same; a name that leads nowhere copies nothing.
+    int named = FileCreateExclusive(Path("named").c_str());
+    ASSERT_GE(named, 0);
+    EXPECT_EQ(FileCopyOwnerAndModeOf(named, Path("model").c_str()), 0);
+    ASSERT_EQ(stat(Path("named").c_str(), &b), 0);
+    EXPECT_EQ(b.st_mode & 07777, 0640u);
+    EXPECT_EQ(FileCopyOwnerAndModeOf(named, Path("missing").c_str()), -1);
+    FileClose(named);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(JournalTest, AWriteTheBoardChangedSinceItWasStagedGetsItsOwnEntry) {
     ASSERT_TRUE(WriteBytes(path, Join(board)));
     int file = FileOpen(path.c_str(), OpenReadWrite);
     ASSERT_GE(file, 0);
-    JournalAttach(&journal, path, file, "test");
+    JournalAttach(&journal, path, "test");
     JournalBeginRun(&journal, "mark old");
     UserRecord after[2] = {Marked(board[0]), Marked(board[1])};
     SlotChange staged[2] = {{SlotRewritten, 1, &board[0], &after[0]}, {SlotRewritten, 2, &board[1], &after[1]}};
@@ -93,7 +93,7 @@ TEST_F(JournalTest, AnEntryWhoseWriteFailedIsMarkedAndLeftOut) {
     // Opened for reading: the save goes on without a lock and its write fails.
     int file = FileOpen(path.c_str(), OpenRead);
     ASSERT_GE(file, 0);
-    JournalAttach(&journal, path, file, "test");
+    JournalAttach(&journal, path, "test");
     JournalBeginRun(&journal, "edit");
     WriteHooks hooks = JournalHooks(&journal);
     UserRecord edited = board[0];
@@ -140,7 +140,7 @@ TEST_F(JournalTest, RunsOfManyEntriesKeepEachWholeAndInOrder) {
     ASSERT_TRUE(WriteBytes(path, Join(callers)));
     int file = FileOpen(path.c_str(), OpenReadWrite);
     ASSERT_GE(file, 0);
-    JournalAttach(&journal, path, file, "test");
+    JournalAttach(&journal, path, "test");
 
     JournalBeginRun(&journal, "mark old");
     WalkResult marked = JournalMarkOldCallers(&journal, file, path.c_str(), 1, 30, WalkHooks{nullptr, nullptr, nullptr});
@@ -215,7 +215,7 @@ TEST_F(JournalTest, TheLogIsFoldedBackOnlyWhenAskedAndLarge) {
     ASSERT_TRUE(WriteBytes(path, Join(callers)));
     int file = FileOpen(path.c_str(), OpenReadWrite);
     ASSERT_GE(file, 0);
-    JournalAttach(&journal, path, file, "test");
+    JournalAttach(&journal, path, "test");
     std::string database = scratch.Path("user.jnl");
 
     // A small run first: its log is left alone.
