@@ -7,9 +7,9 @@
 #include <string>
 
 #include "journal/journal.h"
+#include "journal/schema.h"
 #include "query/database.h"
 #include "query/query.h"
-#include "system/files.h"
 
 namespace {
 
@@ -49,7 +49,15 @@ int Connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out,
     if (!table) return SQLITE_NOMEM;
     std::memset(table, 0, sizeof *table);
     table->Owner = source->Owner;
-    if (!source->Path.empty() && FileExists(source->Path.c_str()) &&
+    // No journal, or one made and never begun, has no entries; a file that
+    // is no journal is not read as one.
+    JournalLook look = source->Path.empty() ? JournalIsMissing : LookAtJournal(source->Path);
+    if (look == JournalIsOther) {
+        *error = sqlite3_mprintf("the journal: %s is not a journal", source->Path.c_str());
+        sqlite3_free(table);
+        return SQLITE_ERROR;
+    }
+    if (look == JournalIsOurs &&
         sqlite3_open_v2(source->Path.c_str(), &table->Journal, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {
         *error = sqlite3_mprintf("the journal: %s", sqlite3_errmsg(table->Journal));

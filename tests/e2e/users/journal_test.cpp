@@ -313,6 +313,17 @@ TEST(Journal, HistoryFiltersAndFormats) {
     UsersRun none = RunUsers({"history"}, empty.dir);
     EXPECT_EQ(none.Code, 1);
     EXPECT_EQ(none.Err, "sysop-users: user.bbs: no journal: user.jnl does not exist\n");
+    // The view over a journal made and never begun has no rows; over a
+    // file that is no journal, it is refused.
+    const char* count = "SELECT count(*) FROM history";
+    WriteBytes(empty.Path("user.jnl"), "");
+    UsersRun begun = RunUsers({"sql", "--format", "csv", count}, empty.dir);
+    EXPECT_EQ(begun.Code, 0) << begun.Err;
+    EXPECT_EQ(begun.Out, "count(*)\n0\n");
+    WriteBytes(empty.Path("user.jnl"), "the sysop's notes");
+    UsersRun other = RunUsers({"sql", count}, empty.dir);
+    EXPECT_NE(other.Code, 0);
+    EXPECT_NE(other.Err.find("is not a journal"), std::string::npos) << other.Err;
 }
 
 }  // namespace
