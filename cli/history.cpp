@@ -12,6 +12,7 @@
 #include "journal/journal.h"
 #include "system/environment.h"
 #include "system/files.h"
+#include "userfile/cp437.h"
 
 namespace {
 
@@ -24,17 +25,15 @@ bool Hidden(const JournalEntry& e, bool withPasswords) {
 // UTF-8 from the journal as the terminal takes it: converted back to the
 // board's bytes when the output is not UTF-8.
 void OutJournalText(const std::string& utf8, int columns, bool pad) {
-    bool ok;
-    std::string bytes = Utf8ToText(utf8, &ok);
-    if (!ok) bytes = utf8;
+    std::string bytes;
+    if (!Utf8TextToCp437(utf8, &bytes)) bytes = utf8;
     int used = OutText(bytes.data(), bytes.size(), '?', columns);
     if (pad) OutPadding(columns - used);
 }
 
 void OutCsvJournalText(const std::string& utf8) {
-    bool ok;
-    std::string bytes = Utf8ToText(utf8, &ok);
-    if (!ok) bytes = utf8;
+    std::string bytes;
+    if (!Utf8TextToCp437(utf8, &bytes)) bytes = utf8;
     OutCsvText(bytes.data(), bytes.size());
 }
 

@@ -14,6 +14,7 @@
 #include "screen/historybox.h"
 #include "screen/terminal.h"
 #include "system/calendar.h"
+#include "userfile/cp437.h"
 #include "userfile/stamp.h"
 
 namespace {
@@ -35,9 +36,8 @@ std::string LocalTime(const std::string& utc) {
 
 // The board's bytes of journal text, for the box to draw.
 std::string Board(const std::string& utf8) {
-    bool ok;
-    std::string bytes = Utf8ToText(utf8, &ok);
-    return ok ? bytes : utf8;
+    std::string bytes;
+    return Utf8TextToCp437(utf8, &bytes) ? bytes : utf8;
 }
 
 std::string Line(const JournalEntry& e) {

@@ -57,31 +57,6 @@ int64_t UndoesOf(const std::vector<JournalUndoTag>& tags, uint32_t number, int f
 
 }  // namespace
 
-std::string TextUtf8(const char* field, size_t size) {
-    std::string out;
-    for (size_t i = 0; i < size && field[i]; ++i) {
-        char bytes[3];
-        out.append(bytes, Cp437ToUtf8((unsigned char)field[i], bytes));
-    }
-    return out;
-}
-
-std::string Utf8ToText(const std::string& utf8, bool* ok) {
-    std::string out;
-    *ok = true;
-    for (size_t i = 0; i < utf8.size();) {
-        size_t used;
-        int c = Utf8ToCp437(utf8.data() + i, utf8.size() - i, &used);
-        if (c < 0) {
-            *ok = false;
-            return "";
-        }
-        out += char(c);
-        i += used;
-    }
-    return out;
-}
-
 void FieldValue(int field, const UserRecord& record, FormValue* value) {
     const RecordField& f = RecordFields[field];
     char form[FieldFormRoom + 1];
@@ -113,9 +88,7 @@ std::string StoreFieldValue(int field, const FormValue& value, UserRecord* recor
     if (value.IsNumber) {
         text = std::to_string(value.Number);
     } else if (FieldHasTail(f)) {
-        bool ok;
-        text = Utf8ToText(value.Text, &ok);
-        if (!ok) return "a character the board's character set does not have";
+        if (!Utf8TextToCp437(value.Text, &text)) return "a character the board's character set does not have";
     } else {
         text = value.Text;
     }

@@ -50,10 +50,6 @@ std::string JsonQuoted(const std::string& utf8);
 std::string ValueJson(const FormValue& value);
 std::string ValueText(const FormValue& value);
 
-// A text field's characters up to the zero as UTF-8, and back ("" for a
-// character code page 437 does not have, with *ok false).
-std::string TextUtf8(const char* field, size_t size);
-std::string Utf8ToText(const std::string& utf8, bool* ok);
 
 // Puts the entries change makes into entries from index first on (reusing
 // its elements) and returns how many; tags give each its Undoes.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "userfile/cp437.h"
 #include "userfile/find.h"
 
 namespace {
@@ -58,9 +59,8 @@ bool Matches(const HistoryFilter& filter, const JournalEntry& e) {
     if (filter.Run && e.Run != filter.Run) return false;
     if (!filter.Since.empty() && e.Time < filter.Since) return false;
     if (!filter.NamePattern.empty()) {
-        bool ok;
-        std::string name = Utf8ToText(e.Name, &ok);
-        if (!ok || !NameMatches(filter.NamePattern.c_str(), name.c_str(), name.size())) return false;
+        std::string name;
+        if (!Utf8TextToCp437(e.Name, &name) || !NameMatches(filter.NamePattern.c_str(), name.c_str(), name.size())) return false;
     }
     return true;
 }
