@@ -2,40 +2,13 @@
 #include "system/replacefile.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool WriteAll(int fd, const char* bytes, size_t count) {
-    while (count) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= size_t(n);
-    }
-    return true;
-}
-
-int SyncRetried(int fd) {
-    int rc;
-    do {
-        rc = fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
-// The folder part of path, "." when it has none.
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
+#include "system/files.h"
 
 ReplaceOutcome ReplaceFileWith(const char* name, const void* bytes, size_t count) {
     std::string target = name;
@@ -43,18 +16,14 @@ ReplaceOutcome ReplaceFileWith(const char* name, const void* bytes, size_t count
     bool exists = lstat(name, &old) == 0;
     if (exists && S_ISLNK(old.st_mode)) {
         // Renamed over, the link itself would be replaced by a plain file.
-        char* real = realpath(name, nullptr);
-        if (real) {
-            target = real;
-            std::free(real);
-        }
+        target = ResolvedPath(name);
         exists = stat(target.c_str(), &old) == 0;
     }
     if (exists && !S_ISREG(old.st_mode)) return ReplaceNotPlain;
 
     size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string folder = FolderOf(target);
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     // A dot in front keeps the half-made file out of a web server's listing.
     std::string temporary = folder + "/." + base + ".XXXXXX";
     int fd = mkostemp(&temporary[0], O_CLOEXEC);
@@ -71,7 +40,9 @@ ReplaceOutcome ReplaceFileWith(const char* name, const void* bytes, size_t count
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, (const char*)bytes, count) && SyncRetried(fd) == 0;
+    if (count > UINT_MAX) errno = EFBIG;  // past what one write of the file layer takes
+    bool ok = count <= UINT_MAX && fchmod(fd, mode) == 0 && FileWrite(fd, bytes, unsigned(count)) == count &&
+              FileSync(fd) == 0;
     int saved = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -87,10 +58,6 @@ ReplaceOutcome ReplaceFileWith(const char* name, const void* bytes, size_t count
         return ReplaceFailed;
     }
     // The rename is on the disk only once its folder is.
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        SyncRetried(dir);
-        close(dir);
-    }
+    SyncDirectoryOf(target.c_str());
     return FileReplaced;
 }
