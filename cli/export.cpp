@@ -15,7 +15,6 @@ namespace {
 
 const size_t RecordRoom = 4096;  // more than the longest record in either format
 
-const char LeftOutSuffix[] = " (left out)";  // CSV header of a secret column left out
 
 char* PutString(char* p, const std::string& text) {
     std::memcpy(p, text.data(), text.size());

@@ -194,7 +194,6 @@ struct CsvColumns {
     int Utf8 = -1;     // the texts' encoding the header declares: 1 UTF-8, 0 CP437, -1 none
 };
 
-const char LeftOutSuffix[] = " (left out)";  // CSV header of a secret column left out
 const char RecordColumn[] = "Record";
 
 bool EndsWith(const std::string& text, const char* ending) {

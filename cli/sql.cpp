@@ -14,6 +14,7 @@
 #include "userfile/cp437.h"
 #include "system/environment.h"
 #include "system/files.h"
+#include "userfile/fieldtext.h"
 #include "userfile/stamp.h"
 
 namespace {
@@ -94,12 +95,8 @@ std::string LocalForm(const char* text, size_t length) {
 }
 
 std::string Hex(const char* bytes, size_t length) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (size_t i = 0; i < length; ++i) {
-        hex += digits[(unsigned char)bytes[i] >> 4];
-        hex += digits[(unsigned char)bytes[i] & 15];
-    }
+    std::string hex(2 * length, '0');
+    PutHex(&hex[0], (const unsigned char*)bytes, length);
     return hex;
 }
 

@@ -24,6 +24,8 @@ char* PutHex(char* p, const unsigned char* bytes, size_t count);
 
 // A text's tail goes by the field's name with this after it: "NameTail".
 const char TailSuffix[] = "Tail";
+// Ends the CSV header of a secret column an export left out.
+const char LeftOutSuffix[] = " (left out)";
 
 // True for the kinds whose form has a tail beside the value: texts, stamps.
 inline bool FieldHasTail(const RecordField& field) { return field.Kind == FieldText || field.Kind == FieldStamp; }
