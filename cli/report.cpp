@@ -165,6 +165,23 @@ void AppendNumber(std::string* out, unsigned long value) {
     out->append(digits, size_t(PutUnsigned(digits, value) - digits));
 }
 
+std::string NumberText(unsigned long value) {
+    std::string text;
+    AppendNumber(&text, value);
+    return text;
+}
+
+std::string Share(unsigned long count, unsigned long total) {
+    unsigned long tenths = total ? (count * 1000 + total / 2) / total : 0;
+    return NumberText(tenths / 10) + "." + NumberText(tenths % 10) + "%";
+}
+
+unsigned long Largest(const unsigned long* counts, int n) {
+    unsigned long largest = 0;
+    for (int i = 0; i < n; ++i) largest = counts[i] > largest ? counts[i] : largest;
+    return largest;
+}
+
 void AppendUtf8Text(std::string* out, const char* field, size_t size) {
     const Utf8Form* forms = Cp437Utf8Forms();
     size_t length = TextLength(field, size);

@@ -58,7 +58,12 @@ void BulletinReport(const ReportData& data, std::string* out);
 // Text helpers the forms share: an unsigned number, and a caller's text
 // field (up to its zero) as UTF-8 with every control byte as "?".
 void AppendNumber(std::string* out, unsigned long value);
+std::string NumberText(unsigned long value);
 void AppendUtf8Text(std::string* out, const char* field, size_t size);
+// count's share of total, "20.0%", to the nearest tenth.
+std::string Share(unsigned long count, unsigned long total);
+// The largest of n counts, 0 for none.
+unsigned long Largest(const unsigned long* counts, int n);
 // "2026-03" for a month, "2026-03-14" for a day.
 std::string MonthLabel(int year, int month);
 std::string DayLabel(const StampDate& day);

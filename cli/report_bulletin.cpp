@@ -23,12 +23,6 @@ const char* const Figure = "\x1b[0;32m";
 const char* const Plain = "\x1b[0m";
 const char RuleByte = '\xC4';  // a horizontal line in code page 437
 
-std::string Number(unsigned long value) {
-    std::string text;
-    AppendNumber(&text, value);
-    return text;
-}
-
 std::string Padded(const std::string& text, int width, bool right) {
     std::string blanks(width > int(text.size()) ? size_t(width) - text.size() : 0, ' ');
     return right ? blanks + text : text + blanks;
@@ -47,16 +41,16 @@ std::string CallerText(const char* field, size_t size, int width) {
 
 // "24 Dec 25", the board's own way of writing a day.
 std::string BoardDay(const StampDate& day) {
-    std::string text = Padded(Number(unsigned(day.Day)), 2, true);
+    std::string text = Padded(NumberText(unsigned(day.Day)), 2, true);
     if (text[0] == ' ') text[0] = '0';
     text += " ";
     text.append(MonthTable[day.Month - 1].Name, 3);
     text += " ";
-    std::string year = Number(unsigned(day.Year % 100));
+    std::string year = NumberText(unsigned(day.Year % 100));
     return text + (year.size() < 2 ? "0" : "") + year;
 }
 
-std::string TwoDigits(int value) { return value < 10 ? "0" + Number(unsigned(value)) : Number(unsigned(value)); }
+std::string TwoDigits(int value) { return value < 10 ? "0" + NumberText(unsigned(value)) : NumberText(unsigned(value)); }
 
 // Lines go out through the pager, which counts them and starts a new page
 // (blank lines up to the page's end) when asked.
@@ -90,9 +84,9 @@ void SectionHead(Pager* pager, const ReportData& data, int list, bool continued)
 
 std::string PlaceLine(const ReportData& data, int list, size_t rank) {
     const ReportPlace& place = data.Top[list][rank];
-    std::string line = Rank + Padded(Number(rank + 1), 3, true) + ". " + Caller;
+    std::string line = Rank + Padded(NumberText(rank + 1), 3, true) + ". " + Caller;
     if (data.NoNames)
-        line += Padded(Number(place.Record), NameColumns + 1 + CityColumns, false);
+        line += Padded(NumberText(place.Record), NameColumns + 1 + CityColumns, false);
     else
         line += CallerText(place.Name, sizeof place.Name, NameColumns) + " " +
                 CallerText(place.City, sizeof place.City, CityColumns);
@@ -102,7 +96,7 @@ std::string PlaceLine(const ReportData& data, int list, size_t rank) {
         if (place.LastHour >= 0 && place.LastMinute >= 0)
             figure += " " + TwoDigits(place.LastHour) + ":" + TwoDigits(place.LastMinute);
     } else {
-        figure = Number(place.Value);
+        figure = NumberText(place.Value);
     }
     return line + " " + Figure + Padded(figure, FigureColumns, true) + Plain;
 }

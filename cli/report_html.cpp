@@ -35,12 +35,6 @@ const char PageStyle[] =
     "</style>\n"
     "</head>\n";
 
-std::string Number(unsigned long value) {
-    std::string text;
-    AppendNumber(&text, value);
-    return text;
-}
-
 // Plain text into HTML: the characters that could end a text or an
 // attribute become references.
 void Escaped(std::string* out, const std::string& text) {
@@ -63,38 +57,31 @@ void CallerText(std::string* out, const char* field, size_t size) {
     Escaped(out, text);
 }
 
-// count's share of total, "20.0%", to the nearest tenth.
-std::string Share(unsigned long count, unsigned long total) {
-    unsigned long tenths = total ? (count * 1000 + total / 2) / total : 0;
-    return Number(tenths / 10) + "." + Number(tenths % 10) + "%";
-}
-
 // Pixels to two decimals, so a bar's length follows its count closely.
 std::string Pixels(unsigned long hundredths) {
     unsigned long part = hundredths % 100;
-    return Number(hundredths / 100) + (part < 10 ? ".0" : ".") + Number(part);
+    return NumberText(hundredths / 100) + (part < 10 ? ".0" : ".") + NumberText(part);
 }
 
 // One horizontal bar chart: a row per label, each bar a rect as long as
 // its count is to the largest, with the count as its title and beside it.
 void Chart(std::string* out, const char* title, const std::string* labels, const unsigned long* counts, int rows,
            unsigned long total, bool shares) {
-    unsigned long largest = 0;
-    for (int i = 0; i < rows; ++i) largest = counts[i] > largest ? counts[i] : largest;
+    unsigned long largest = Largest(counts, rows);
     int height = rows * RowHeight + 8;
-    *out += "<svg class=\"chart\" width=\"" + Number(ChartWidth) + "\" height=\"" + Number(unsigned(height)) +
-            "\" viewBox=\"0 0 " + Number(ChartWidth) + " " + Number(unsigned(height)) +
+    *out += "<svg class=\"chart\" width=\"" + NumberText(ChartWidth) + "\" height=\"" + NumberText(unsigned(height)) +
+            "\" viewBox=\"0 0 " + NumberText(ChartWidth) + " " + NumberText(unsigned(height)) +
             "\" role=\"img\" aria-label=\"" + title + "\">\n";
     for (int i = 0; i < rows; ++i) {
         unsigned long length = largest ? counts[i] * BarRoom * 100 / largest : 0;
-        std::string top = Number(unsigned(4 + i * RowHeight));
-        std::string baseline = Number(unsigned(4 + i * RowHeight + 13));
-        std::string figure = Number(counts[i]);
+        std::string top = NumberText(unsigned(4 + i * RowHeight));
+        std::string baseline = NumberText(unsigned(4 + i * RowHeight + 13));
+        std::string figure = NumberText(counts[i]);
         if (shares) figure += " (" + Share(counts[i], total) + ")";
-        *out += "<g><text x=\"" + Number(LabelRight - 8) + "\" y=\"" + baseline + "\" text-anchor=\"end\">" +
+        *out += "<g><text x=\"" + NumberText(LabelRight - 8) + "\" y=\"" + baseline + "\" text-anchor=\"end\">" +
                 labels[i] + "</text>";
-        *out += "<rect x=\"" + Number(LabelRight) + "\" y=\"" + top + "\" width=\"" + Pixels(length) +
-                "\" height=\"" + Number(BarHeight) + "\"><title>" + labels[i] + ": " + Number(counts[i]) +
+        *out += "<rect x=\"" + NumberText(LabelRight) + "\" y=\"" + top + "\" width=\"" + Pixels(length) +
+                "\" height=\"" + NumberText(BarHeight) + "\"><title>" + labels[i] + ": " + NumberText(counts[i]) +
                 "</title></rect>";
         *out += "<text x=\"" + Pixels(LabelRight * 100ul + length + 600) + "\" y=\"" + baseline + "\">" + figure +
                 "</text></g>\n";
@@ -119,7 +106,7 @@ void TopTable(const ReportData& data, int list, std::string* out) {
     *out += "</th></tr></thead>\n<tbody>\n";
     for (size_t rank = 0; rank < data.Top[list].size(); ++rank) {
         const ReportPlace& place = data.Top[list][rank];
-        *out += "<tr><td class=\"n\">" + Number(rank + 1) + "</td><td class=\"n\">" + Number(place.Record) + "</td>";
+        *out += "<tr><td class=\"n\">" + NumberText(rank + 1) + "</td><td class=\"n\">" + NumberText(place.Record) + "</td>";
         if (!data.NoNames) {
             *out += "<td>";
             CallerText(out, place.Name, sizeof place.Name);
@@ -127,7 +114,7 @@ void TopTable(const ReportData& data, int list, std::string* out) {
             CallerText(out, place.City, sizeof place.City);
             *out += "</td>";
         }
-        *out += "<td class=\"n\">" + Number(place.Value) + "</td></tr>\n";
+        *out += "<td class=\"n\">" + NumberText(place.Value) + "</td></tr>\n";
     }
     *out += "</tbody>\n</table>\n";
 }
@@ -139,8 +126,8 @@ void HtmlReport(const ReportData& data, std::string* out) {
     *out += PageHead;
     *out += "<title>Callers, " + day + "</title>\n";
     *out += PageStyle;
-    *out += "<body>\n<h1>Callers</h1>\n<p>Made " + day + " from the caller file: " + Number(data.Records) +
-            (data.Records == 1 ? " record, " : " records, ") + Number(data.Marked) +
+    *out += "<body>\n<h1>Callers</h1>\n<p>Made " + day + " from the caller file: " + NumberText(data.Records) +
+            (data.Records == 1 ? " record, " : " records, ") + NumberText(data.Marked) +
             " marked deleted. Marked records are counted in the charts and left out of the top lists.</p>\n";
 
     std::string labels[ReportMonths > AgeBucketCount ? ReportMonths : AgeBucketCount];

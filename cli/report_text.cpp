@@ -18,12 +18,6 @@ void Right(std::string* out, const std::string& text, int width) {
     *out += text;
 }
 
-std::string Number(unsigned long value) {
-    std::string text;
-    AppendNumber(&text, value);
-    return text;
-}
-
 // A caller's text, one column per character: CP437 as UTF-8 or as the
 // file's bytes, control bytes as "?". Returns the columns taken.
 int Shown(std::string* out, const char* field, size_t size, bool utf8, int maxColumns) {
@@ -38,12 +32,6 @@ int Shown(std::string* out, const char* field, size_t size, bool utf8, int maxCo
         }
     }
     return int(length);
-}
-
-// count's share of total, "20.0%", to the nearest tenth.
-std::string Share(unsigned long count, unsigned long total) {
-    unsigned long tenths = total ? (count * 1000 + total / 2) / total : 0;
-    return Number(tenths / 10) + "." + Number(tenths % 10) + "%";
 }
 
 // A blank and a bar scaled so the largest count fills BarColumns; any
@@ -61,13 +49,7 @@ void CountLine(std::string* out, const std::string& label, unsigned long count) 
     *out += label;
     Pad(out, 12 - int(label.size()));
     out->push_back(' ');
-    Right(out, Number(count), 7);
-}
-
-unsigned long Largest(const unsigned long* counts, int n) {
-    unsigned long largest = 0;
-    for (int i = 0; i < n; ++i) largest = counts[i] > largest ? counts[i] : largest;
-    return largest;
+    Right(out, NumberText(count), 7);
 }
 
 const char* const FigureHeads[TopListCount] = {"Calls", "Uploaded", "Downloaded", "Last call"};
@@ -86,15 +68,15 @@ void TopSection(const ReportData& data, int list, bool utf8, std::string* out) {
     for (size_t rank = 0; rank < data.Top[list].size(); ++rank) {
         const ReportPlace& place = data.Top[list][rank];
         *out += "  ";
-        Right(out, Number(rank + 1), 4);
+        Right(out, NumberText(rank + 1), 4);
         *out += "  ";
-        Right(out, Number(place.Record), 6);
+        Right(out, NumberText(place.Record), 6);
         *out += "  ";
         if (!data.NoNames) {
             Pad(out, NameColumns - Shown(out, place.Name, sizeof place.Name, utf8, NameColumns));
             *out += "  ";
         }
-        Right(out, Number(place.Value) + (list == TopCallers ? "" : "K"), 10);
+        Right(out, NumberText(place.Value) + (list == TopCallers ? "" : "K"), 10);
         *out += "\n";
     }
 }
