@@ -107,6 +107,7 @@ bool Gather(const UsersOptions& options, ReportData* data) {
     if (!ReadStampDate(TodayStamp, &data->Today)) data->Today = StampDate{1980, 1, 1};
     SetMonths(data);
     int lastMonth = data->Today.Year * 12 + data->Today.Month - 1;
+    uint16_t today = DayNumber(TodayStamp);
     TopHeap heaps[TopListCount];
     for (int list = 0; list < TopListCount; ++list) {
         data->Top[list].reserve(options.Top);
@@ -121,7 +122,9 @@ bool Gather(const UsersOptions& options, ReportData* data) {
         uint16_t day = DayNumber(r->LastCalled);
         StampDate date;
         bool dated = day != 0 && ReadStampDate(r->LastCalled, &date);
-        ++data->Ages[day == 0 ? NoDateBucket : AgeBucket(DaysBetween(r->LastCalled, TodayStamp))];
+        // The age as DaysBetween gives it, today's day number read once.
+        uint16_t age = today != 0 && day <= today ? uint16_t(today - day) : 0;
+        ++data->Ages[day == 0 ? NoDateBucket : AgeBucket(age)];
         if (dated) {
             int back = lastMonth - (date.Year * 12 + date.Month - 1);
             if (back >= 0 && back < ReportMonths) ++data->Months[ReportMonths - 1 - back];
