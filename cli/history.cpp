@@ -145,11 +145,8 @@ int Prune(Journal* journal, const UsersOptions& options) {
     }
     if (!options.Yes) {
         if (!InputIsTerminal()) return Refuse(options.Path, "prune asks first; with no terminal, give --yes");
-        std::fprintf(stderr, "Remove %ld entries before %s from %s? [y/N] ", count, options.PruneBefore.c_str(),
-                     journal->Path.c_str());
-        std::fflush(stderr);
-        std::string answer;
-        if (!ReadInputLine(&answer) || (answer != "y" && answer != "Y" && answer != "yes"))
+        if (!AnsweredYes("Remove " + std::to_string(count) + " entries before " + options.PruneBefore + " from " +
+                         journal->Path + "?"))
             return Refuse(journal->Path, "not pruned");
     }
     if (!PruneJournal(journal, options.PruneBefore, false, &count)) return Refuse(journal->Path, journal->Problem);

@@ -83,10 +83,7 @@ int PurgeCommand(const UsersOptions& options) {
         if (!InputIsTerminal())
             return Refuse(options.Path, "purge asks first; with no terminal, give --yes");
         std::string marked = CountOf((unsigned long)count, "marked record", "marked records");
-        std::fprintf(stderr, "Purge %s from %s? [y/N] ", marked.c_str(), options.Path.c_str());
-        std::fflush(stderr);
-        std::string answer;
-        if (!ReadInputLine(&answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
+        if (!AnsweredYes("Purge " + marked + " from " + options.Path + "?")) {
             FileClose(file);
             return Refuse(options.Path, "not purged");
         }

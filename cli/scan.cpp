@@ -6,6 +6,7 @@
 #include "cli/output.h"
 #include "cli/users.h"
 #include "query/query.h"
+#include "system/environment.h"
 #include "system/files.h"
 #include "userfile/purge.h"
 #include "userfile/stamp.h"
@@ -179,4 +180,11 @@ int FinishOutput(int code) {
         return ExitProblems;
     }
     return code;
+}
+
+bool AnsweredYes(const std::string& question) {
+    std::fprintf(stderr, "%s [y/N] ", question.c_str());
+    std::fflush(stderr);
+    std::string answer;
+    return ReadInputLine(&answer) && (answer == "y" || answer == "Y" || answer == "yes");
 }

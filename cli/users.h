@@ -132,6 +132,10 @@ bool ReadsWhole(const std::string& path, const std::string& outcome);
 // take their names.
 int OpenForWriting(const std::string& path, bool* finished = nullptr);
 
+// Asks question on standard error with " [y/N] " after it; true when the
+// line typed is y, Y or yes.
+bool AnsweredYes(const std::string& question);
+
 struct Journal;
 // Attaches the journal of the user file at path and begins
 // the run of one command done as action.
