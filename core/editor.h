@@ -74,6 +74,10 @@ bool SaveFirst(FormState* form);
 // False when the name leads to no file that opens; the old one stays open.
 bool FollowUserFile(FormState* form);
 
+// Says format on the status line with the last part of path in its %s
+// ("Cant make %.24s").
+void ShowFileFailure(const char* format, const std::string& path);
+
 // While the command loop waits for a key: with no unsaved change, reads
 // the current record again once the file has changed under it and shows
 // "Updated by board" (or, for a file replaced under its name, "File

@@ -27,12 +27,6 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void ShowFailure(const char* format, const std::string& path) {
-    char message[60];
-    FormatString(message, sizeof message, format, BaseName(path).c_str());
-    ShowStatus(message);
-}
-
 // Back on record, read from the user file; an empty record, which a save
 // appends, when the file no longer has it.
 void ReturnTo(FormState* form, uint16_t record) {
@@ -151,7 +145,7 @@ void RunPurge(FormState* form, const std::string& openedPath) {
     case PurgeNameClash: ShowStatus("Purge refused: file name clash"); break;
     case PurgeTooManyRecords: ShowStatus("Purge refused: over 65535 recds"); break;
     case PurgeFileInUse: ShowStatus("File in use"); break;
-    case PurgeUserFileGone: ShowFailure("Cant find %.24s", result.Name); break;
+    case PurgeUserFileGone: ShowFileFailure("Cant find %.24s", result.Name); break;
     case PurgeCantCreateTemp: ShowStatus("Cant create temp file!"); break;
     case PurgeCantCreateOld: ShowStatus("cant create old user file"); break;
     case PurgeCantKeepOwner: ShowStatus("Cant keep owner"); break;
@@ -165,9 +159,9 @@ void RunPurge(FormState* form, const std::string& openedPath) {
         // The file's copy of the record is the truth, not the purge's.
         ReturnTo(form, result.StoppedAt ? result.StoppedAt : startRecord);
         return;
-    case PurgeCantRemoveBackup: ShowFailure("Cant remove %.24s", result.Name); reread = true; break;
-    case PurgeCantMakeBackup: ShowFailure("Cant make %.24s", result.Name); reread = true; break;
-    case PurgeCantReplace: ShowFailure("Cant replace %.24s", result.Name); reread = true; break;
+    case PurgeCantRemoveBackup: ShowFileFailure("Cant remove %.24s", result.Name); reread = true; break;
+    case PurgeCantMakeBackup: ShowFileFailure("Cant make %.24s", result.Name); reread = true; break;
+    case PurgeCantReplace: ShowFileFailure("Cant replace %.24s", result.Name); reread = true; break;
     case PurgeDone:
     case PurgeNotFlushed:
     case PurgeArchiveNotPlaced:
@@ -183,7 +177,7 @@ void RunPurge(FormState* form, const std::string& openedPath) {
         ShowStatus(message);
         if (!journaled) AddToStatus("not journaled");
         if (result.Outcome == PurgeCantReopen) {
-            ShowFailure("Cant reopen %.24s", result.Name);
+            ShowFileFailure("Cant reopen %.24s", result.Name);
             SendScreen();
             // The editor's screen goes when it ends: say it on the shell's.
             ConsoleRestore();
@@ -208,4 +202,10 @@ void NextMarkedCommand(FormState* form) {
         ShowStatus("Read error");
     else  // the status line ends on the message of the record before this one
         FinishProgress();
+}
+
+void ShowFileFailure(const char* format, const std::string& path) {
+    char message[60];
+    FormatString(message, sizeof message, format, BaseName(path).c_str());
+    ShowStatus(message);
 }

@@ -124,13 +124,7 @@ bool StartEditor(FormState* form, const std::string& userPath,
         ShowStatus(message);
     }
     if (finished.Outcome == FinishDone) ShowStatus("Earlier purge finished");
-    if (finished.Outcome == FinishFailed) {
-        size_t slash = finished.Name.rfind('/');
-        char message[40];
-        FormatString(message, sizeof message, "Cant make %.24s",
-                     finished.Name.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-        ShowStatus(message);
-    }
+    if (finished.Outcome == FinishFailed) ShowFileFailure("Cant make %.24s", finished.Name);
     // An empty file shows an empty record, which a save appends.
     if (!LoadRecord(form, 1)) TakeRecord(form, 1, form->Record, false);
     return true;
