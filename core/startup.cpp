@@ -181,9 +181,8 @@ int SysopMain(int argc, char** argv) {
     }
     // A form that does not fit would be drawn garbled; say so before the
     // screen is touched. A terminal that gives no size is taken at its word.
-    unsigned rows = 0, columns = 0;
-    if (ConsoleSize(&rows, &columns) && rows > 0 && columns > 0 &&
-        (columns < unsigned(FormColumns) || rows < unsigned(FormRows))) {
+    unsigned rows, columns;
+    if (!WindowFits(&rows, &columns)) {
         std::fprintf(stderr, "sysop: the terminal is %ux%u; the form needs %dx%d\n", columns,
                      rows, FormColumns, FormRows);
         return 2;

@@ -15,6 +15,12 @@
 TerminalGeometryRecord TerminalGeometry;
 bool InputEnded = false;
 
+bool WindowFits(unsigned* rows, unsigned* columns) {
+    *rows = *columns = 0;
+    if (!ConsoleSize(rows, columns)) *rows = *columns = 0;
+    return *rows == 0 || *columns == 0 || (*rows >= unsigned(FormRows) && *columns >= unsigned(FormColumns));
+}
+
 namespace {
 
 // How long the rest of an escape sequence may take to arrive.
@@ -29,10 +35,8 @@ bool TooSmall = false;   // the window cannot hold the form: no key is read
 // that fits again gets the whole screen at once. A terminal that gives no
 // size is taken at its word. True when it sent the whole screen.
 bool CheckWindow() {
-    unsigned rows = 0, columns = 0;
-    bool fits = !ConsoleSize(&rows, &columns) || rows == 0 || columns == 0 ||
-                (rows >= unsigned(FormRows) && columns >= unsigned(FormColumns));
-    if (fits) {
+    unsigned rows, columns;
+    if (WindowFits(&rows, &columns)) {
         if (!TooSmall) return false;
         TooSmall = false;
         HoldScreen(false);

@@ -54,6 +54,11 @@ void InitTerminalGeometry();
 // The window's least size for the form.
 const int FormRows = 24, FormColumns = 80;
 
+// True when the window holds the form, with its size in *rows and
+// *columns (0 when the terminal gives none: such a one is taken at its
+// word and fits).
+bool WindowFits(unsigned* rows, unsigned* columns);
+
 // PrintFormatted's formatting into dest, which holds size bytes.
 void FormatString(char* dest, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
