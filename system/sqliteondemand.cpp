@@ -68,28 +68,28 @@ int sqlite3_open_v2(const char* filename, sqlite3** db, int flags, const char* v
 
 int sqlite3_close(sqlite3* db) {
     static decltype(&sqlite3_close) real;
-    return Real(&real, "sqlite3_close") ? real(db) : SQLITE_OK;
+    return Forward(&real, "sqlite3_close", SQLITE_OK, db);
 }
 
 const char* sqlite3_errmsg(sqlite3* db) {
     static decltype(&sqlite3_errmsg) real;
-    return Real(&real, "sqlite3_errmsg") ? real(db) : "the SQLite library cannot be loaded";
+    return Forward(&real, "sqlite3_errmsg", "the SQLite library cannot be loaded", db);
 }
 
 int sqlite3_busy_timeout(sqlite3* db, int millis) {
     static decltype(&sqlite3_busy_timeout) real;
-    return Real(&real, "sqlite3_busy_timeout") ? real(db, millis) : SQLITE_MISUSE;
+    return Forward(&real, "sqlite3_busy_timeout", SQLITE_MISUSE, db, millis);
 }
 
 int sqlite3_extended_result_codes(sqlite3* db, int on) {
     static decltype(&sqlite3_extended_result_codes) real;
-    return Real(&real, "sqlite3_extended_result_codes") ? real(db, on) : SQLITE_MISUSE;
+    return Forward(&real, "sqlite3_extended_result_codes", SQLITE_MISUSE, db, on);
 }
 
 int sqlite3_exec(sqlite3* db, const char* sql, int (*callback)(void*, int, char**, char**),
                  void* context, char** error) {
     static decltype(&sqlite3_exec) real;
-    return Real(&real, "sqlite3_exec") ? real(db, sql, callback, context, error) : SQLITE_MISUSE;
+    return Forward(&real, "sqlite3_exec", SQLITE_MISUSE, db, sql, callback, context, error);
 }
 
 int sqlite3_prepare_v2(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** statement,
@@ -110,88 +110,85 @@ int sqlite3_prepare_v3(sqlite3* db, const char* sql, int bytes, unsigned int fla
 
 int sqlite3_step(sqlite3_stmt* statement) {
     static decltype(&sqlite3_step) real;
-    return Real(&real, "sqlite3_step") ? real(statement) : SQLITE_MISUSE;
+    return Forward(&real, "sqlite3_step", SQLITE_MISUSE, statement);
 }
 
 int sqlite3_reset(sqlite3_stmt* statement) {
     static decltype(&sqlite3_reset) real;
-    return Real(&real, "sqlite3_reset") ? real(statement) : SQLITE_OK;
+    return Forward(&real, "sqlite3_reset", SQLITE_OK, statement);
 }
 
 int sqlite3_finalize(sqlite3_stmt* statement) {
     static decltype(&sqlite3_finalize) real;
-    return Real(&real, "sqlite3_finalize") ? real(statement) : SQLITE_OK;
+    return Forward(&real, "sqlite3_finalize", SQLITE_OK, statement);
 }
 
 int sqlite3_bind_blob(sqlite3_stmt* statement, int index, const void* bytes, int count,
                       void (*destructor)(void*)) {
     static decltype(&sqlite3_bind_blob) real;
-    return Real(&real, "sqlite3_bind_blob") ? real(statement, index, bytes, count, destructor)
-                                            : SQLITE_MISUSE;
+    return Forward(&real, "sqlite3_bind_blob", SQLITE_MISUSE, statement, index, bytes, count, destructor);
 }
 
 int sqlite3_bind_int64(sqlite3_stmt* statement, int index, sqlite3_int64 value) {
     static decltype(&sqlite3_bind_int64) real;
-    return Real(&real, "sqlite3_bind_int64") ? real(statement, index, value) : SQLITE_MISUSE;
+    return Forward(&real, "sqlite3_bind_int64", SQLITE_MISUSE, statement, index, value);
 }
 
 int sqlite3_bind_null(sqlite3_stmt* statement, int index) {
     static decltype(&sqlite3_bind_null) real;
-    return Real(&real, "sqlite3_bind_null") ? real(statement, index) : SQLITE_MISUSE;
+    return Forward(&real, "sqlite3_bind_null", SQLITE_MISUSE, statement, index);
 }
 
 int sqlite3_bind_text(sqlite3_stmt* statement, int index, const char* text, int count,
                       void (*destructor)(void*)) {
     static decltype(&sqlite3_bind_text) real;
-    return Real(&real, "sqlite3_bind_text") ? real(statement, index, text, count, destructor)
-                                            : SQLITE_MISUSE;
+    return Forward(&real, "sqlite3_bind_text", SQLITE_MISUSE, statement, index, text, count, destructor);
 }
 
 const void* sqlite3_column_blob(sqlite3_stmt* statement, int column) {
     static decltype(&sqlite3_column_blob) real;
-    return Real(&real, "sqlite3_column_blob") ? real(statement, column) : nullptr;
+    return Forward(&real, "sqlite3_column_blob", (const void*)nullptr, statement, column);
 }
 
 int sqlite3_column_bytes(sqlite3_stmt* statement, int column) {
     static decltype(&sqlite3_column_bytes) real;
-    return Real(&real, "sqlite3_column_bytes") ? real(statement, column) : 0;
+    return Forward(&real, "sqlite3_column_bytes", 0, statement, column);
 }
 
 int sqlite3_column_int(sqlite3_stmt* statement, int column) {
     static decltype(&sqlite3_column_int) real;
-    return Real(&real, "sqlite3_column_int") ? real(statement, column) : 0;
+    return Forward(&real, "sqlite3_column_int", 0, statement, column);
 }
 
 sqlite3_int64 sqlite3_column_int64(sqlite3_stmt* statement, int column) {
     static decltype(&sqlite3_column_int64) real;
-    return Real(&real, "sqlite3_column_int64") ? real(statement, column) : 0;
+    return Forward(&real, "sqlite3_column_int64", (sqlite3_int64)0, statement, column);
 }
 
 const unsigned char* sqlite3_column_text(sqlite3_stmt* statement, int column) {
     static decltype(&sqlite3_column_text) real;
-    return Real(&real, "sqlite3_column_text") ? real(statement, column) : nullptr;
+    return Forward(&real, "sqlite3_column_text", (const unsigned char*)nullptr, statement, column);
 }
 
 int sqlite3_column_type(sqlite3_stmt* statement, int column) {
     static decltype(&sqlite3_column_type) real;
-    return Real(&real, "sqlite3_column_type") ? real(statement, column) : SQLITE_NULL;
+    return Forward(&real, "sqlite3_column_type", SQLITE_NULL, statement, column);
 }
 
 sqlite3_int64 sqlite3_last_insert_rowid(sqlite3* db) {
     static decltype(&sqlite3_last_insert_rowid) real;
-    return Real(&real, "sqlite3_last_insert_rowid") ? real(db) : 0;
+    return Forward(&real, "sqlite3_last_insert_rowid", (sqlite3_int64)0, db);
 }
 
 void* sqlite3_wal_hook(sqlite3* db, int (*hook)(void*, sqlite3*, const char*, int), void* context) {
     static decltype(&sqlite3_wal_hook) real;
-    return Real(&real, "sqlite3_wal_hook") ? real(db, hook, context) : nullptr;
+    return Forward(&real, "sqlite3_wal_hook", (void*)nullptr, db, hook, context);
 }
 
 int sqlite3_wal_checkpoint_v2(sqlite3* db, const char* name, int mode, int* logPages,
                               int* copiedPages) {
     static decltype(&sqlite3_wal_checkpoint_v2) real;
-    return Real(&real, "sqlite3_wal_checkpoint_v2") ? real(db, name, mode, logPages, copiedPages)
-                                                    : SQLITE_MISUSE;
+    return Forward(&real, "sqlite3_wal_checkpoint_v2", SQLITE_MISUSE, db, name, mode, logPages, copiedPages);
 }
 
 // The query language's calls.
