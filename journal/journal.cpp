@@ -239,6 +239,9 @@ bool EnsureRun(Journal* j, bool* inserted) {
     *inserted = false;
     if (j->Run) return true;
     std::string time = UtcText(j->RunTime);
+    // Looked up at the first run that writes, not when the journal is
+    // attached: the editor's start and a history read need no account.
+    if (j->Who.empty()) j->Who = LoginName();
     sqlite3_stmt* s = j->InsertRun;
     sqlite3_bind_text(s, 1, time.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 2, j->Who.c_str(), -1, SQLITE_TRANSIENT);
@@ -256,6 +259,14 @@ bool EnsureRun(Journal* j, bool* inserted) {
 std::vector<PendingEntry> Pending;
 size_t PendingCount = 0;
 
+// Takes back the transaction Begin started; the run's row goes with it
+// when the transaction put it there.
+void Abandon(Journal* j, bool runInserted) {
+    Exec(j, "ROLLBACK");
+    if (runInserted) j->Run = 0;
+    PendingCount = 0;
+}
+
 // Starts a transaction for entries: the run's row is in (*runInserted when
 // this transaction put it there) and NextId is the id the first entry
 // takes. False, with nothing begun and Problem set, when it cannot.
@@ -267,18 +278,9 @@ bool Begin(Journal* j, bool* runInserted) {
     sqlite3_reset(j->LastEntryId);
     if (ok) return true;
     SqlFail(j, "cannot be written");
-    Exec(j, "ROLLBACK");
-    if (*runInserted) j->Run = 0;
+    Abandon(j, *runInserted);
     *runInserted = false;
     return false;
-}
-
-// Takes back the transaction Begin started; the run's row goes with it
-// when the transaction put it there.
-void Abandon(Journal* j, bool runInserted) {
-    Exec(j, "ROLLBACK");
-    if (runInserted) j->Run = 0;
-    PendingCount = 0;
 }
 
 // Builds change's entries after the pending ones; the first will take the
@@ -480,7 +482,7 @@ void JournalAttach(Journal* j, const std::string& userPath, const char* program)
     j->Path = JournalPathFor(userPath);
     j->UserPath = userPath;
     j->Program = program;
-    j->Who = LoginName();
+    j->Who.clear();
     j->Problem.clear();
     if (j->Path.empty()) {
         j->State = JournalOff;
@@ -640,7 +642,7 @@ WalkResult JournalMarkOldCallers(Journal* j, int file, const char* name, uint16_
     if (j->Action && j->State != JournalOff) {
         // What mark old will write, as far as the file shows it now: every
         // record but start whose flags it changes.
-        const unsigned blockRecords = 728;
+        const unsigned blockRecords = WalkAheadRecords;
         std::vector<UserRecord> block(blockRecords), after(blockRecords);
         std::vector<SlotChange> changes(blockRecords);
         uint32_t first = 1;
