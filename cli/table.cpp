@@ -79,17 +79,6 @@ void OutLine(Line* line) {
     OutChar('\n');
 }
 
-int PutMoney(char* p, int cents) {
-    char* start = p;
-    if (cents < 0) *p++ = '-';
-    unsigned amount = unsigned(cents < 0 ? -cents : cents);
-    p = PutUnsigned(p, amount / 100);
-    *p++ = '.';
-    *p++ = char('0' + amount % 100 / 10);
-    *p++ = char('0' + amount % 10);
-    return int(p - start);
-}
-
 // The text of a column other than the name and city (at most CellRoom
 // characters); its length.
 int CellText(TableColumn column, unsigned long number, const UserRecord& r, char* text) {
@@ -127,8 +116,8 @@ int CellText(TableColumn column, unsigned long number, const UserRecord& r, char
             *p++ = '-';
         break;
     case ColumnCalls: p = PutUnsigned(p, Word(r.TimesCalled)); break;
-    case ColumnCredit: p += PutMoney(p, SignedWord(r.Credit)); break;
-    case ColumnDebit: p += PutMoney(p, SignedWord(r.Debit)); break;
+    case ColumnCredit: p = PutMoney(p, SignedWord(r.Credit)); break;
+    case ColumnDebit: p = PutMoney(p, SignedWord(r.Debit)); break;
     case ColumnAreas:
         p = PutUnsigned(p, Word(r.MsgArea));
         *p++ = '/';

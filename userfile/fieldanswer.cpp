@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "userfile/fieldtext.h"
 #include "userfile/stamp.h"
 #include "userfile/words.h"
 
@@ -146,28 +147,12 @@ AnswerOutcome CheckTextAnswer(const EditRule& rule, const char* text) {
 }
 
 std::string FieldAnswerText(const RecordField& field, const UserRecord& record) {
-    const char* at = (const char*)FieldBytes(field, record);
-    char text[40];
-    long value = FieldWord(field, record);
-    switch (field.Kind) {
-    case FieldText:
-    case FieldStamp: return std::string(at, strnlen(at, field.Size));
-    case FieldNumber:
-    case FieldFlags:
-    case FieldSigned: std::snprintf(text, sizeof text, "%ld", value); return text;
-    case FieldMoney: {
-        long cents = value < 0 ? -value : value;
-        std::snprintf(text, sizeof text, "%s%ld.%02ld", value < 0 ? "-" : "", cents / 100,
-                      cents % 100);
-        return text;
-    }
-    case FieldPrivilege:
-        if (const char* name = PrivilegeName(int(value))) return name;
-        std::snprintf(text, sizeof text, "%ld", value);
-        return text;
-    case FieldOpaque: return "";
-    }
-    return "";
+    // The export's form of the field, but money in dollars and no opaque
+    // bytes, which no answer takes.
+    if (field.Kind == FieldOpaque) return "";
+    if (field.Kind != FieldMoney) return FieldForm(field, record);
+    char text[16];
+    return std::string(text, PutMoney(text, FieldWord(field, record)));
 }
 
 bool ReadDateAnswer(const char* answer, char* stamp) {

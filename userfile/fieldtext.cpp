@@ -42,6 +42,16 @@ char* PutSigned(char* p, long value) {
     return PutUnsigned(p, (unsigned long)(-value));
 }
 
+char* PutMoney(char* p, long cents) {
+    if (cents < 0) *p++ = '-';
+    unsigned long amount = (unsigned long)(cents < 0 ? -cents : cents);
+    p = PutUnsigned(p, amount / 100);
+    *p++ = '.';
+    *p++ = char('0' + amount % 100 / 10);
+    *p++ = char('0' + amount % 10);
+    return p;
+}
+
 char* PutHex(char* p, const unsigned char* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i, p += 2) std::memcpy(p, Hex.Pair[bytes[i]], 2);
     return p;

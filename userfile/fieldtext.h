@@ -20,6 +20,7 @@
 // end of what it wrote. The export's fast writer uses them too.
 char* PutUnsigned(char* p, unsigned long value);
 char* PutSigned(char* p, long value);
+char* PutMoney(char* p, long cents);  // dollars and cents: "-3.05"
 char* PutHex(char* p, const unsigned char* bytes, size_t count);
 
 // A text's tail goes by the field's name with this after it: "NameTail".
