@@ -55,18 +55,9 @@ struct TerminalState {
 };
 TerminalState Term = {0, 0, false, false};
 
-// One send is built here and leaves in one console write.
-char Out[32768];
-size_t OutFill = 0;
-
-void Emit(const char* bytes, size_t count) {
-    if (OutFill + count > sizeof Out) {
-        ConsoleWrite(Out, OutFill);
-        OutFill = 0;
-    }
-    std::memcpy(Out + OutFill, bytes, count);
-    OutFill += count;
-}
+// One send gathers in the console's buffer and leaves in one write at
+// its flush.
+void Emit(const char* bytes, size_t count) { ConsoleWrite(bytes, count); }
 
 void Emit(const char* text) { Emit(text, std::strlen(text)); }
 
@@ -293,7 +284,6 @@ void HoldScreen(bool held) {
 void SendWholeScreen() { WholeDue = true; }
 
 void SendScreen() {
-    OutFill = 0;
     // Bells first: each answers a key read before what follows was drawn.
     for (; BellsDue > 0; --BellsDue) Emit("\a", 1);
     if (!Held) {
@@ -323,8 +313,6 @@ void SendScreen() {
         if (!(WrapPending && Term.Wrapped && Term.Row == CursorRow && CursorColumn == Columns - 1))
             SendCursorTo(CursorRow, CursorColumn);
     }
-    if (OutFill > 0) ConsoleWrite(Out, OutFill);
-    OutFill = 0;
     ConsoleFlush();
 }
 
