@@ -19,7 +19,7 @@ void Echo(char c, bool masked) {
     if (masked)
         PutChar('*');
     else
-        PutTextByte(byte < 32 || byte == 127 ? (unsigned char)PlaceholderChar : byte);
+        PutCallerByte(byte);
 }
 
 // Erases the last character of the line, echoed at column. After an echo in

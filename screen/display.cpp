@@ -52,17 +52,15 @@ void ShowField(const BoxField& box, const UserRecord& record, uint16_t number) {
 
 }  // namespace
 
+void PutCallerByte(unsigned char c) { PutTextByte(c < 32 || c == 127 ? (unsigned char)PlaceholderChar : c); }
+
 void PutFieldText(const char* field, size_t size, int width, bool rightAlign) {
     size_t n = 0;
     while (n < size && n < 63 && field[n]) ++n;
     int pad = width > int(n) ? width - int(n) : 0;
     if (rightAlign)
         for (int i = 0; i < pad; ++i) PutChar(' ');
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = (unsigned char)field[i];
-        // Caller-written control bytes could steer the sysop's terminal.
-        PutTextByte((c < 32 || c == 127) ? (unsigned char)PlaceholderChar : c);
-    }
+    for (size_t i = 0; i < n; ++i) PutCallerByte((unsigned char)field[i]);
     if (!rightAlign)
         for (int i = 0; i < pad; ++i) PutChar(' ');
 }

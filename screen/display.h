@@ -34,4 +34,8 @@ void PutFieldText(const char* field, size_t size, int width, bool rightAlign);
 
 const char PlaceholderChar = '?';
 
+// Sends one byte of callers' text, a control byte as PlaceholderChar: a
+// caller-written one could steer the sysop's terminal.
+void PutCallerByte(unsigned char c);
+
 #endif

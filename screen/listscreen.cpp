@@ -35,10 +35,7 @@ const char Keys[] = "Enter Open  Esc Back  / Where  F Find  N # L T Sort  D U Ma
 // characters, control bytes as the placeholder.
 void PutCut(const char* text, size_t length, int width, int gap) {
     int shown = 0;
-    for (size_t i = 0; i < length && shown < width; ++i, ++shown) {
-        unsigned char c = (unsigned char)text[i];
-        PutTextByte(c < 32 || c == 127 ? (unsigned char)PlaceholderChar : c);
-    }
+    for (size_t i = 0; i < length && shown < width; ++i, ++shown) PutCallerByte((unsigned char)text[i]);
     for (; shown < width + gap; ++shown) PutChar(' ');
 }
 
@@ -62,7 +59,7 @@ void DrawListTop(const char* text) {
     MoveCursor(0, 0);
     int columns = 0;
     for (const unsigned char* p = (const unsigned char*)text; *p && columns < TerminalGeometry.Columns; ++p, ++columns)
-        PutTextByte(*p < 32 || *p == 127 ? (unsigned char)PlaceholderChar : *p);
+        PutCallerByte(*p);
     if (columns < TerminalGeometry.Columns) EraseToEndOfLine();
 }
 
