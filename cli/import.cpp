@@ -196,6 +196,27 @@ struct CsvColumns {
 
 const char RecordColumn[] = "Record";
 
+// "NameTail" for field i, made once: the JSON reader asks for each record.
+const std::string& TailName(size_t i) {
+    static std::vector<std::string> names;
+    if (names.empty())
+        for (size_t k = 0; k < RecordFieldCount; ++k) names.push_back(std::string(RecordFields[k].Name) + TailSuffix);
+    return names[i];
+}
+
+// The field a column or key names: its index with *tail false, the index
+// of the field whose tail it is with *tail true, or -1.
+int FieldNamed(const std::string& name, bool* tail) {
+    for (size_t i = 0; i < RecordFieldCount; ++i) {
+        *tail = false;
+        if (name == RecordFields[i].Name) return int(i);
+        *tail = true;
+        if (FieldHasTail(RecordFields[i]) && name == TailName(i)) return int(i);
+    }
+    *tail = false;
+    return -1;
+}
+
 bool EndsWith(const std::string& text, const char* ending) {
     size_t n = std::strlen(ending);
     return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
@@ -233,14 +254,20 @@ bool TakeHeaderCell(Import* in, const std::string& cell, int c, CsvColumns* colu
             }
         }
     }
-    for (size_t i = 0; i < RecordFieldCount && !slot; ++i) {
-        const RecordField& f = RecordFields[i];
-        leftOut = f.Secret && EndsWith(cell, LeftOutSuffix);
-        name = leftOut ? cell.substr(0, cell.size() - std::strlen(LeftOutSuffix)) : cell;
-        if (name == f.Name)
-            slot = &columns->Of[i];
-        else if (FieldHasTail(f) && name == std::string(f.Name) + TailSuffix)
-            slot = &columns->TailOf[i];
+    if (!slot) {
+        // A secret column left out says so after its name.
+        bool tail;
+        int field = FieldNamed(cell, &tail);
+        name = cell;
+        if (field < 0 && EndsWith(cell, LeftOutSuffix)) {
+            field = FieldNamed(cell.substr(0, cell.size() - std::strlen(LeftOutSuffix)), &tail);
+            leftOut = field >= 0 && RecordFields[field].Secret;
+            if (leftOut)
+                name = cell.substr(0, cell.size() - std::strlen(LeftOutSuffix));
+            else
+                field = -1;
+        }
+        if (field >= 0) slot = tail ? &columns->TailOf[field] : &columns->Of[field];
     }
     if (!slot) {
         Report(in, false, 1, cell, "not a column of an export; ignored");
@@ -400,7 +427,7 @@ void JsonRecord(Import* in, const Json& element, const JsonElement& seen) {
     for (size_t i = 0; i < RecordFieldCount; ++i) {
         const RecordField& f = RecordFields[i];
         if (f.Secret && in->PasswordsLeftOut) continue;
-        std::string tailKey = std::string(f.Name) + TailSuffix;
+        const std::string& tailKey = TailName(i);
         auto value = element.find(f.Name);
         auto tail = element.find(tailKey);
         std::string text, tailText;
@@ -427,10 +454,8 @@ void JsonRecord(Import* in, const Json& element, const JsonElement& seen) {
         }
     }
     for (const std::string& key : seen.Keys) {
-        bool known = key == RecordColumn;
-        for (size_t i = 0; i < RecordFieldCount && !known; ++i)
-            known = key == RecordFields[i].Name || (FieldHasTail(RecordFields[i]) && key == std::string(RecordFields[i].Name) + TailSuffix);
-        if (!known) Report(in, false, where, key, "not a field of an export; ignored");
+        bool tail;
+        if (key != RecordColumn && FieldNamed(key, &tail) < 0) Report(in, false, where, key, "not a field of an export; ignored");
     }
     AddRecord(in, where, record, good);
 }
